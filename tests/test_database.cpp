@@ -3,6 +3,7 @@
 
 #include "Database.h"
 #include "Recordset.h"
+#include "Schema.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -172,13 +174,46 @@ private slots:
         QVERIFY(column0(folder).contains(QStringLiteral("x")));
     }
 
+    // Another program's lock keeps the program waiting about half a second at a time: the
+    // connections share that allowance until the event loop turns, so a handler that meets the lock
+    // in several statements does not wait for each.
+    void lockWaitsShareHalfASecondPerTurnOfTheEventLoop() {
+        TestFolder folder;
+        auto holder = Database::open(folder.dbPath());
+        auto store = Database::open(folder.dbPath());
+        auto other = Database::open(folder.dbPath());
+        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const auto refused = [](Database& db) {
+            try {
+                db.insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
+            } catch (const DbError& e) {
+                return e.busy();
+            }
+            return false;
+        };
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(refused(*store));
+        const qint64 first = t.restart();
+        QVERIFY(refused(*other) && refused(*store));
+        const qint64 sameTurn = t.restart();
+        QCoreApplication::processEvents();
+        t.restart();
+        QVERIFY(refused(*other));
+        const qint64 nextTurn = t.elapsed();
+        holder->exec(QStringLiteral("COMMIT"));
+        QVERIFY2(first >= 450 && first < 2500, qPrintable(QString::number(first)));
+        QVERIFY2(sameTurn < 450, qPrintable(QString::number(sameTurn)));
+        QVERIFY2(nextTurn >= 450, qPrintable(QString::number(nextTurn)));
+    }
+
     void aWriterWaitsForAShortLockToEnd() {
         // The real default timeout outlasts a short transaction of the other program.
         TestFolder folder;
         auto holder = Database::open(folder.dbPath());
         auto writer = Database::open(folder.dbPath());
         holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        QTimer::singleShot(200, [&] { holder->exec(QStringLiteral("COMMIT")); });
+        QTimer::singleShot(100, [&] { holder->exec(QStringLiteral("COMMIT")); });
         QThread* thread = QThread::create([&] {
             writer->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("waited")});
         });
@@ -210,11 +245,71 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY2(e.readOnly(), e.what());
             toldInRussian(e, path, QStringLiteral("только для чтения"));
+            QVERIFY2(e.message().contains(QStringLiteral("обеим программам нужно записывать")) &&
+                         e.message().endsWith(QStringLiteral("Ничего не изменено.")),
+                     e.what());
         }
         second.reset();
         QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the first still reads through it
         first.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
+    }
+
+    // A folder that cannot be written (a read-only disk, a folder of another user) keeps SQLite
+    // from making its -wal and -shm there: the user is told so, and that nothing was changed, not
+    // merely that the file does not open. Root may write any folder, so for root the folder is one
+    // the program takes for read-only, and SQLite's reports for such a folder are given to it.
+    void aFolderThatCannotBeWrittenIsToldSo() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
+        Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
+        QStringList told;
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            told << checkDatabase(path);
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+        }
+        Database::setOpenReadOnlyForTests(true);
+        told << DbError::of(path, 14).message()    // cannot open: a read-only disk
+             << DbError::of(path, 1544).message(); // read-only folder
+        for (const QString& text : std::as_const(told))
+            QCOMPARE(text, QStringLiteral(
+                               "В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен "
+                               "только для чтения или у пользователя нет прав на запись в неё, а обеим "
+                               "программам нужно записывать в эту папку. Ничего не изменено.")
+                               .arg(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("DataProg.mdb")});
+    }
+
+    // A file renamed over the one a connection opened is another file: the connection knows, a new
+    // one reads the new file, and a write through the old one (which SQLite refuses without
+    // write-ahead logging) is told as what happened.
+    void aFileReplacedUnderAConnectionIsToldApart() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
+        const QString other = dir.path() + QStringLiteral("/other.mdb");
+        for (const QString& p : {path, other})
+            Database::create(p)->exec(QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES('%1');")
+                                          .arg(QFileInfo(p).baseName()));
+        auto old = Database::open(path);
+        QVERIFY(old->fileStillAtPath());
+        auto again = Database::open(path);
+        QVERIFY(again->fileStillAtPath()); // the same file opened twice
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(!old->fileStillAtPath());
+        auto fresh = Database::open(path);
+        QVERIFY(fresh->fileStillAtPath());
+        QCOMPARE(fresh->row(QStringLiteral("t"), {QStringLiteral("x")}, 1),
+                 QStringList{QStringLiteral("other")});
+        try {
+            old->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("lost")});
+            QFAIL("wrote into a file no longer in place");
+        } catch (const DbError& e) {
+            toldInRussian(e, path, QStringLiteral("заменён другим файлом"));
+        }
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!fresh->fileStillAtPath());
     }
 
 private:
