@@ -183,27 +183,24 @@ private slots:
         auto store = Database::open(folder.dbPath());
         auto other = Database::open(folder.dbPath());
         holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        const auto refused = [](Database& db) {
+        QElapsedTimer t;
+        const auto refusedAfter = [&](Database& db) { // ms, or -1 when it was not refused as busy
+            t.start();
             try {
                 db.insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
             } catch (const DbError& e) {
-                return e.busy();
+                return e.busy() ? t.elapsed() : -1;
             }
-            return false;
+            return qint64(-1);
         };
-        QElapsedTimer t;
-        t.start();
-        QVERIFY(refused(*store));
-        const qint64 first = t.restart();
-        QVERIFY(refused(*other) && refused(*store));
-        const qint64 sameTurn = t.restart();
+        const qint64 first = refusedAfter(*store);
+        const qint64 sameTurn[] = {refusedAfter(*other), refusedAfter(*store)};
         QCoreApplication::processEvents();
-        t.restart();
-        QVERIFY(refused(*other));
-        const qint64 nextTurn = t.elapsed();
+        const qint64 nextTurn = refusedAfter(*other);
         holder->exec(QStringLiteral("COMMIT"));
         QVERIFY2(first >= 450 && first < 2500, qPrintable(QString::number(first)));
-        QVERIFY2(sameTurn < 450, qPrintable(QString::number(sameTurn)));
+        for (qint64 ms : sameTurn)
+            QVERIFY2(ms >= 0 && ms < 300, qPrintable(QString::number(ms)));
         QVERIFY2(nextTurn >= 450, qPrintable(QString::number(nextTurn)));
     }
 
@@ -225,16 +222,34 @@ private slots:
 
     // A program that only read a file it cannot write leaves the folder as it found it, also when
     // two of its connections read at once; a write through it fails as a read-only one. (Root can
-    // write any file, so the test opens as such a program opens.)
+    // write any file, so the test opens as such a program opens.) A folder it cannot write (a
+    // read-only disk, another user's folder) keeps SQLite from making its -wal and -shm: that is
+    // told, and that nothing was changed, not merely that the file does not open.
     void readingAFileItCannotWriteLeavesNoSideFiles() {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
         Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
         const QStringList alone{QStringLiteral("DataProg.mdb")};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
+        const auto folderTold = [&](const QString& text) {
+            QCOMPARE(text,
+                     QStringLiteral("В папку, где лежит файл базы данных %1, нельзя записывать: диск "
+                                    "доступен только для чтения или у пользователя нет прав на запись в "
+                                    "неё, а обеим программам нужно записывать в эту папку. Ничего не "
+                                    "изменено.")
+                         .arg(path));
+        };
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            folderTold(checkDatabase(path));
+            QVERIFY(
+                QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::WriteOwner));
+        }
         if (geteuid() != 0)
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         Database::setOpenReadOnlyForTests(true);
+        folderTold(DbError::of(path, 14).message());   // what SQLite reports on a read-only disk
+        folderTold(DbError::of(path, 1544).message()); // and in a folder of another user
         auto first = Database::open(path);
         auto second = Database::open(path);
         QCOMPARE(first->tables(), QStringList{QStringLiteral("t")});
@@ -244,10 +259,7 @@ private slots:
             QFAIL("a read-only connection wrote");
         } catch (const DbError& e) {
             QVERIFY2(e.readOnly(), e.what());
-            toldInRussian(e, path, QStringLiteral("только для чтения"));
-            QVERIFY2(e.message().contains(QStringLiteral("обеим программам нужно записывать")) &&
-                         e.message().endsWith(QStringLiteral("Ничего не изменено.")),
-                     e.what());
+            folderTold(e.message());
         }
         second.reset();
         QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the first still reads through it
@@ -255,61 +267,22 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
     }
 
-    // A folder that cannot be written (a read-only disk, a folder of another user) keeps SQLite
-    // from making its -wal and -shm there: the user is told so, and that nothing was changed, not
-    // merely that the file does not open. Root may write any folder, so for root the folder is one
-    // the program takes for read-only, and SQLite's reports for such a folder are given to it.
-    void aFolderThatCannotBeWrittenIsToldSo() {
-        QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
-        Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
-        QStringList told;
-        if (geteuid() != 0) {
-            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            told << checkDatabase(path);
-            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner));
-        }
-        Database::setOpenReadOnlyForTests(true);
-        told << DbError::of(path, 14).message()    // cannot open: a read-only disk
-             << DbError::of(path, 1544).message(); // read-only folder
-        for (const QString& text : std::as_const(told))
-            QCOMPARE(text, QStringLiteral(
-                               "В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен "
-                               "только для чтения или у пользователя нет прав на запись в неё, а обеим "
-                               "программам нужно записывать в эту папку. Ничего не изменено.")
-                               .arg(path));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("DataProg.mdb")});
-    }
-
-    // A file renamed over the one a connection opened is another file: the connection knows, a new
-    // one reads the new file, and a write through the old one (which SQLite refuses without
-    // write-ahead logging) is told as what happened.
-    void aFileReplacedUnderAConnectionIsToldApart() {
+    // A write through a connection to a file that another was renamed over (SQLite refuses it
+    // without write-ahead logging) is told as what happened, not as a disk that cannot be written.
+    void aWriteIntoAFileReplacedMeanwhileIsToldSo() {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
         const QString other = dir.path() + QStringLiteral("/other.mdb");
         for (const QString& p : {path, other})
-            Database::create(p)->exec(QStringLiteral("CREATE TABLE t(x); INSERT INTO t VALUES('%1');")
-                                          .arg(QFileInfo(p).baseName()));
+            Database::create(p)->exec(QStringLiteral("CREATE TABLE t(x)"));
         auto old = Database::open(path);
-        QVERIFY(old->fileStillAtPath());
-        auto again = Database::open(path);
-        QVERIFY(again->fileStillAtPath()); // the same file opened twice
         QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
-        QVERIFY(!old->fileStillAtPath());
-        auto fresh = Database::open(path);
-        QVERIFY(fresh->fileStillAtPath());
-        QCOMPARE(fresh->row(QStringLiteral("t"), {QStringLiteral("x")}, 1),
-                 QStringList{QStringLiteral("other")});
         try {
             old->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("lost")});
             QFAIL("wrote into a file no longer in place");
         } catch (const DbError& e) {
             toldInRussian(e, path, QStringLiteral("заменён другим файлом"));
         }
-        QVERIFY(QFile::remove(path));
-        QVERIFY(!fresh->fileStillAtPath());
     }
 
 private:

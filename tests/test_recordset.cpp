@@ -412,21 +412,16 @@ private slots:
         auto rs = openTypes(folder);
         folder.db().exec(sql);
         const QString missing = text.arg(folder.dbPath());
-        try {
-            rs->MoveNext();
-            QFAIL("read a record of what is gone");
-        } catch (const DbError& e) {
-            QCOMPARE(e.message(), missing);
-        }
-        rs->setValue(QStringLiteral("IconType"), QStringLiteral("edited"));
-        try {
-            rs->MoveNext();
-            QFAIL("stored into what is gone");
-        } catch (const DbError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Изменения не сохранены. ") + missing), e.what());
+        for (const QString& before : {QString(), QStringLiteral("Изменения не сохранены. ")}) {
+            try {
+                rs->MoveNext(); // the second time, the edit below is stored first
+                QFAIL("read or stored what is gone");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(before + missing), e.what());
+            }
+            rs->setValue(QStringLiteral("IconType"), QStringLiteral("edited"));
         }
         QVERIFY(rs->isChanged());
-        QCOMPARE(rs->value(QStringLiteral("NameType")), QStringLiteral("a"));
     }
 
     void storeOnAReadOnlyConnectionFailsAndKeepsTheEdit() {

@@ -87,6 +87,29 @@ void removeSideFilesLeftBehind(const QString& path) {
     });
 }
 
+// A failure that left everything as it was: the message says so, the reason alone does not.
+DbError nothingChanged(const QString& reason, int code) {
+    return DbError(reason + QStringLiteral(" Ничего не изменено."), code, reason);
+}
+
+// The file or its folder cannot be written, which both programs need.
+DbError notWritable(const QString& path, int code) {
+    // SQLite keeps its -wal and -shm beside the file, so the folder must be writable as well.
+    if (code == SQLITE_READONLY_DIRECTORY || !canWrite(QFileInfo(sideFileBase(path)).absolutePath()))
+        return nothingChanged(
+            QStringLiteral(
+                "В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен только для "
+                "чтения или у пользователя нет прав на запись в неё, а обеим программам нужно "
+                "записывать в эту папку.")
+                .arg(path),
+            code);
+    return nothingChanged(
+        QStringLiteral("В файл базы данных %1 нельзя записывать: у пользователя нет прав на "
+                       "запись в него, а обеим программам нужно записывать в этот файл.")
+            .arg(path),
+        code);
+}
+
 QString quoted(const QString& identifier) {
     QString q = identifier;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -121,9 +144,8 @@ DbError DbError::of(const QString& path, int code, int systemError) {
         break;
     case SQLITE_READONLY:
         if (code == SQLITE_READONLY_DBMOVED)
-            return DbError(
-                QStringLiteral("Файл базы данных %1 заменён другим файлом, пока программа работала с "
-                               "ним. Ничего не изменено.")
+            return nothingChanged(
+                QStringLiteral("Файл базы данных %1 заменён другим файлом, пока программа работала с ним.")
                     .arg(path),
                 code);
         return notWritable(path, code);
@@ -164,23 +186,6 @@ DbError DbError::of(const QString& path, int code, int systemError) {
         return DbError(QStringLiteral("Ошибка базы данных в файле %1 (код %2).").arg(path).arg(code), code);
     }
     return DbError(sentence.arg(path), code);
-}
-
-DbError DbError::notWritable(const QString& path, int code) {
-    // SQLite keeps its -wal and -shm beside the file, so the folder must be writable as well.
-    const QString folder = QFileInfo(sideFileBase(path)).absolutePath();
-    const QString reason =
-        code == SQLITE_READONLY_DIRECTORY || !canWrite(folder)
-            ? QStringLiteral(
-                  "В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен только "
-                  "для чтения или у пользователя нет прав на запись в неё, а обеим программам нужно "
-                  "записывать в эту папку.")
-                  .arg(path)
-            : QStringLiteral("В файл базы данных %1 нельзя записывать: диск доступен только для чтения или у "
-                             "пользователя нет прав на запись в него, а обеим программам нужно записывать в "
-                             "этот файл.")
-                  .arg(path);
-    return DbError(reason + QStringLiteral(" Ничего не изменено."), code, reason);
 }
 
 Database::Database(const QString& path) : m_path(path) {}
@@ -288,20 +293,16 @@ void Database::fail(int rc) const {
 }
 
 void Database::failOn(int rc, const QString& table, const QStringList& fields) {
-    const int err = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const int code = m_db && sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
     // SQLite tells a table or a field that is gone only as an error of the statement, in English.
-    if (!table.isEmpty() && ((err ? err : rc) & 0xff) == SQLITE_ERROR) {
-        const DbError error = DbError::of(m_path, err ? err : rc);
-        QString missing;
-        try {
-            missing = Missing::partOf(*this, table, fields);
-        } catch (const DbError&) {
-        }
-        if (missing.isEmpty())
-            throw error;
-        throw DbError(missing, error.code());
+    if (table.isEmpty() || (code & 0xff) != SQLITE_ERROR)
+        fail(rc);
+    QString missing;
+    try {
+        missing = Missing::partOf(*this, table, fields);
+    } catch (const DbError&) {
     }
-    fail(rc);
+    throw missing.isEmpty() ? DbError::of(m_path, code) : DbError(missing, code);
 }
 
 Database::Statement Database::prepare(const QString& sql) {
@@ -314,10 +315,7 @@ Database::Statement Database::prepareOn(const QString& table, const QStringList&
     const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)
         failOn(rc, table, fields);
-    Statement st(*this, stmt);
-    st.m_table = table;
-    st.m_fields = fields;
-    return st;
+    return Statement(*this, stmt, table, fields);
 }
 
 Database::Statement::Statement(Statement&& other) noexcept

@@ -22,8 +22,6 @@ public:
     // The failure with SQLite's result code `code` on the file at `path`, told by its reason;
     // `systemError` is the errno behind it, which tells a full disk from other disk errors.
     static DbError of(const QString& path, int code, int systemError = 0);
-    // The file or its folder cannot be written, which both programs need.
-    static DbError notWritable(const QString& path, int code);
     int code() const { return m_code; }
     QString message() const { return QString::fromUtf8(what()); }
     // Why it failed, without what it was doing: "Файл … держит заблокированным другая программа."
@@ -116,7 +114,9 @@ public:
 // An RAII prepared statement; finalized when it goes out of scope.
 class Database::Statement {
 public:
-    Statement(Database& db, sqlite3_stmt* stmt) : m_db(&db), m_stmt(stmt) {}
+    // `table` and `fields`: what it works on, to name a table or field that is gone.
+    Statement(Database& db, sqlite3_stmt* stmt, const QString& table, const QStringList& fields)
+        : m_db(&db), m_stmt(stmt), m_table(table), m_fields(fields) {}
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
     ~Statement();
@@ -127,10 +127,8 @@ public:
     qint64 integer(int column) const;
 
 private:
-    friend class Database;
     Database* m_db;
     sqlite3_stmt* m_stmt;
-    // What it works on, to name a table or field that is gone; empty for queries of the schema.
-    QString m_table;
+    QString m_table; // empty for queries of the schema
     QStringList m_fields;
 };
