@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 TestFolder::TestFolder(PrepareOptions options) {
@@ -68,6 +69,16 @@ void TestFolder::setAccess(const QString& mainProg, const QString& settings, con
 
 void TestFolder::setPasswords(const QString& progr, const QString& settings, const QString& look) {
     fill(QStringLiteral("Passwords"), {{progr, settings, look}});
+}
+
+void TestFolder::replaceDatabase(PrepareOptions options) {
+    m_db.reset();
+    options.path = path() + QStringLiteral("/new.mdb");
+    prepareDatabase(options);
+    QFile::remove(dbPath() + QStringLiteral("-wal"));
+    QFile::remove(dbPath() + QStringLiteral("-shm"));
+    QVERIFY(std::rename(QFile::encodeName(options.path).constData(),
+                        QFile::encodeName(dbPath()).constData()) == 0);
 }
 
 QString TestFolder::markerScript(const QString& name, const QString& marker) {

@@ -34,6 +34,9 @@ public:
     QList<QStringList> rows(const QString& table);
     void setAccess(const QString& mainProg, const QString& settings, const QString& password);
     void setPasswords(const QString& progr, const QString& settings, const QString& look);
+    // Puts a new database made with `options` in place of the file, as the preparation tool does:
+    // made under another name, the old file's -wal and -shm removed, then renamed over it.
+    void replaceDatabase(PrepareOptions options);
     // A script that leaves `marker` when it runs; returns its path.
     QString markerScript(const QString& name, const QString& marker);
 
