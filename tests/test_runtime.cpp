@@ -263,28 +263,76 @@ private slots:
         QCOMPARE(prompts().size(), 1);
     }
 
-    // The real box: Enter presses "Да", Escape "Нет"; it bears the program's name, and room for it.
+    // The real box: Enter presses "Да"; Escape and the box's close box give the answer that loses
+    // nothing: "Нет" to a delete question, staying to a question that offers to stay with the
+    // user's work. It bears the program's name, and room for it.
+    void realMessageBoxesAnswerAsTheirButtonsSay_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("how"); // a key, "close box" or the button's text
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("seen"); // title, width, the buttons, the default, the escape
+        const QString yesNo = QStringLiteral("Settings/wide/Да/Нет/Да/Нет"),
+                      stay = QStringLiteral("Settings/wide/Да/Нет/Да/Да");
+        QTest::newRow("delete, Escape") << "delete"
+                                        << "Escape" << int(rt::vbNo) << yesNo;
+        QTest::newRow("delete, close box") << "delete"
+                                           << "close box" << int(rt::vbNo) << yesNo;
+        QTest::newRow("delete, Enter") << "delete"
+                                       << "Enter" << int(rt::vbYes) << yesNo;
+        QTest::newRow("notice, Enter") << "notice"
+                                       << "Enter" << int(rt::vbOK) << "Settings/wide/OK//";
+        QTest::newRow("notice, close box") << "notice"
+                                           << "close box" << int(rt::vbOK) << "Settings/wide/OK//";
+        QTest::newRow("stay, Escape") << "stay"
+                                      << "Escape" << int(rt::vbYes) << stay;
+        QTest::newRow("stay, close box") << "stay"
+                                         << "close box" << int(rt::vbYes) << stay;
+        QTest::newRow("stay, Нет") << "stay"
+                                   << "Нет" << int(rt::vbNo) << stay;
+        QTest::newRow("store again, Escape") << "store again"
+                                             << "Escape" << int(rt::vbYes) << stay;
+        QTest::newRow("store again, close box") << "store again"
+                                                << "close box" << int(rt::vbYes) << stay;
+    }
     void realMessageBoxesAnswerAsTheirButtonsSay() {
+        QFETCH(QString, question);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(QString, seen);
         MessageBoxes::setScripted(false);
         rt::setProgramTitle(QStringLiteral("Settings"));
-        QStringList seen;
-        const auto answer = [&seen](int buttons, Qt::Key key) {
-            later([&seen, key] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                const QList<QAbstractButton*> marked{box->defaultButton(), box->escapeButton()};
-                QStringList texts{box->windowTitle(), box->width() >= twips(3600) ? "wide" : "narrow"};
-                for (QAbstractButton* b : box->buttons() + marked) // the buttons, the default, the escape
-                    texts << (b ? b->text() : QString());
-                seen << texts.join(u'/');
-                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
-            });
-            return rt::MsgBox(QStringLiteral("Удалить?"), buttons);
-        };
-        QCOMPARE(answer(rt::vbYesNo, Qt::Key_Escape), int(rt::vbNo));
-        QCOMPARE(answer(rt::vbYesNo, Qt::Key_Return), int(rt::vbYes));
-        QCOMPARE(answer(rt::vbOKOnly, Qt::Key_Return), int(rt::vbOK));
-        QCOMPARE(seen, (QStringList{"Settings/wide/Да/Нет/Да/Нет", "Settings/wide/Да/Нет/Да/Нет",
-                                    "Settings/wide/OK//"}));
+        QString shown;
+        later([&shown, how] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            const QList<QAbstractButton*> marked{box->defaultButton(), box->escapeButton()};
+            QStringList texts{box->windowTitle(), box->width() >= twips(3600) ? "wide" : "narrow"};
+            for (QAbstractButton* b : box->buttons() + marked)
+                texts << (b ? b->text() : QString());
+            shown = texts.join(u'/');
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(focus, Qt::Key_Escape);
+            else if (how == QLatin1String("Enter"))
+                QTest::keyClick(focus, Qt::Key_Return);
+            else if (how == QLatin1String("close box"))
+                box->close();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == how)
+                    b->click();
+        });
+        int got = 0;
+        if (question == QLatin1String("delete"))
+            got = rt::MsgBox(QStringLiteral("Удалить?"), rt::vbYesNo);
+        else if (question == QLatin1String("notice"))
+            got = rt::MsgBox(QStringLiteral("Облом"));
+        else if (question == QLatin1String("stay"))
+            got = rt::AskToStay(QStringLiteral("Остаться?")) ? rt::vbYes : rt::vbNo;
+        else
+            got = rt::AskToStayAndStoreAgain(QStringLiteral("Не сохранено.")) ? rt::vbYes : rt::vbNo;
+        QCOMPARE(got, answer);
+        QCOMPARE(shown, seen);
     }
 
     void failingLoadLeavesNoHalfLoadedWindow() {
