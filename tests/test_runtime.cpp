@@ -447,6 +447,50 @@ private slots:
                  (QList<QStringList>{{"раз", ""}, {"xдва", ""}, {"три-вставка", ""}}));
     }
 
+    // Typing or pasting into a box with a typing limit never takes away what it held: what does not
+    // fit whole of a character (a letter and its accent) is refused, and the record stays as it was.
+    void aLimitedBoxKeepsWhatItHeld_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("after");
+        const QString accent = QStringLiteral("\u0301");
+        QTest::newRow("accent into a full box") << "abe" << 3 << accent << false << "abe";
+        QTest::newRow("accent after the first letter of a full box")
+            << "abe" << 1 << accent << false << "abe";
+        QTest::newRow("accent pasted into a full box") << "abe" << 3 << accent << true << "abe";
+        QTest::newRow("accent into the last free place") << "ab" << 2 << accent << false << "ab\u0301";
+        QTest::newRow("a letter and its accent for one free place") << "ab" << 2 << "e\u0301" << true << "ab";
+        QTest::newRow("a letter into the last place, then its accent")
+            << "ab" << 2 << "e\u0301" << false << "abe";
+        QTest::newRow("a breve into a full Cyrillic box") << "пар" << 3 << "\u0306" << false << "пар";
+    }
+    void aLimitedBoxKeepsWhatItHeld() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, after);
+        TestFolder folder;
+        folder.fill(QStringLiteral("Types"), {{before, ""}});
+        Editor& e = rt::form<Editor>();
+        rt::Show(e);
+        settle();
+        e.name->setTypingLimit(3);
+        e.name->setCursorPosition(cursor);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            e.name->paste();
+        } else {
+            typeText(e.name, typed);
+        }
+        QCOMPARE(e.name->text(), after);
+        QCOMPARE(e.data->records().value(QStringLiteral("NameType")), after);
+        rt::Unload(e);
+        QCOMPARE(folder.rows(QStringLiteral("Types")), (QList<QStringList>{{after, ""}}));
+    }
+
     // Enter and keypad Enter click the focused button; in a text box Enter clicks nothing.
     void enterClicksTheFocusedButtonOnly() {
         int clicks = 0;

@@ -173,19 +173,18 @@ void TextBox::changed(const QString& text) {
         }
         // The limit counts UTF-16 units, as the box does, but no cut may fall inside a character
         // (a surrogate pair, a letter and its accent): half of one is a password nobody can type.
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-        const auto boundary = [&characters](qsizetype pos, bool forward) {
-            characters.setPosition(int(pos));
-            if (!characters.isAtBoundary())
-                forward ? characters.toNextBoundary() : characters.toPreviousBoundary();
-            return qsizetype(characters.position());
-        };
-        head = boundary(head, false);
-        tail = text.size() - boundary(text.size() - tail, true);
+        // The cut only ever shortens the insertion, down to nothing: an accent typed after a
+        // letter in a full box is refused, never taken with its letter, which was there before.
         const qsizetype inserted = text.size() - head - tail;
         const qsizetype room = std::max<qsizetype>(0, m_limit - head - tail);
         if (inserted > room) {
-            const qsizetype cut = std::max(head, boundary(head + room, false));
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+            qsizetype cut = head + room;
+            for (; cut > head; --cut) {
+                characters.setPosition(int(cut));
+                if (characters.isAtBoundary())
+                    break;
+            }
             result = text.left(cut) + text.right(tail);
             m_adjusting = true;
             QLineEdit::setText(result);
