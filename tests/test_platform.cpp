@@ -221,6 +221,61 @@ private slots:
         }
         QCOMPARE(pictureFilesReadForTests(), 1 + 80);
     }
+    // A polled picture that is rewritten again and again counts once against the budget, so the
+    // pictures polled beside it stay kept and are not read again.
+    void aRewrittenPictureCountsOnce() {
+        resetPictureCacheForTests();
+        QTemporaryDir dir;
+        const QString polled =
+            writePicture(dir.path(), QStringLiteral("polled.png"), Qt::green, {400, 400}, "PNG");
+        const QString path = dir.filePath(QStringLiteral("redone.png"));
+        LoadPicture(polled);
+        const qint64 one = pictureCacheBytesForTests();
+        for (int i = 0; i < 60; ++i) {
+            const QColor colour(255, i * 4, 0);
+            writePicture(dir.path(), QStringLiteral("redone.png"), colour, {400, 400}, "PNG");
+            // A stamp of its own each time, however fast the rewrites come.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000 + i),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+            QCOMPARE(centre(LoadPicture(path)), colour);
+            LoadPicture(polled);
+        }
+        QCOMPARE(pictureCacheBytesForTests(), 2 * one); // two pictures of one size, paths of one length
+        QCOMPARE(pictureFilesReadForTests(), 1 + 60);
+    }
+
+    // When the budget is full, the picture used least recently goes first, whenever it was loaded.
+    void theLeastRecentlyUsedPictureGoesFirst() {
+        resetPictureCacheForTests();
+        QTemporaryDir dir;
+        const auto picture = [&](const QString& name) {
+            return writePicture(dir.path(), name, Qt::yellow, {400, 400}, "PNG");
+        };
+        const QString a = picture(QStringLiteral("a00")), b = picture(QStringLiteral("b00")),
+                      c = picture(QStringLiteral("c00"));
+        for (const QString& p : {a, b, c, a}) // "a" used again: "b" is now the least recent
+            LoadPicture(p);
+        // Pictures of the same size and path length until the first one is dropped for them.
+        bool dropped = false;
+        for (int i = 0; i < 100 && !dropped; ++i) {
+            const qint64 before = pictureCacheBytesForTests();
+            LoadPicture(picture(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+            dropped = pictureCacheBytesForTests() == before;
+        }
+        QVERIFY(dropped);
+        const auto read = [](const QString& p) {
+            const int before = pictureFilesReadForTests();
+            LoadPicture(p);
+            return pictureFilesReadForTests() > before;
+        };
+        QVERIFY(!read(a));
+        QVERIFY(!read(c));
+        QVERIFY(read(b));
+    }
+
     // A picture path may name any file: one far larger than a picture can be is refused like an
     // unreadable one, without being read into memory; a file that shrinks back loads again.
     void hugeFileIsRefusedWithoutBeingRead() {
