@@ -400,6 +400,9 @@ int pictureFilesRead = 0;
 // picture within the bound is decoded as it is.
 QImage decodeBounded(QIODevice* device) {
     QImageReader reader(device);
+    // A camera stores a photo as its sensor saw it and says how to turn it up (EXIF orientation).
+    // The bound is the same on either side, so the size asked for need not be turned first.
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.boundedTo(MaxPictureSize) != size)
         reader.setScaledSize(size.boundedTo(MaxPictureSize)); // JPEG then decodes small outright

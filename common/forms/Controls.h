@@ -175,7 +175,8 @@ public:
 // or one that is no picture, throws RuntimeError. Each call looks at the file anew; while it is
 // unchanged since the previous load of the same path, that load's picture or error comes back
 // without the file being read, so polling stays cheap whatever the file holds. A picture larger
-// than 400 x 400 comes back no larger on either side, as no image shows more.
+// than 400 x 400 comes back no larger on either side, as no image shows more. A photo comes back
+// turned the way its camera says is up.
 QImage LoadPicture(const QString& path);
 
 // Test seams
