@@ -271,28 +271,23 @@ private slots:
         QTest::addColumn<QString>("how"); // a key, "close box" or the button's text
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("seen"); // title, width, the buttons, the default, the escape
-        const QString yesNo = QStringLiteral("Settings/wide/Да/Нет/Да/Нет"),
-                      stay = QStringLiteral("Settings/wide/Да/Нет/Да/Да");
-        QTest::newRow("delete, Escape") << "delete"
-                                        << "Escape" << int(rt::vbNo) << yesNo;
-        QTest::newRow("delete, close box") << "delete"
-                                           << "close box" << int(rt::vbNo) << yesNo;
-        QTest::newRow("delete, Enter") << "delete"
-                                       << "Enter" << int(rt::vbYes) << yesNo;
-        QTest::newRow("notice, Enter") << "notice"
-                                       << "Enter" << int(rt::vbOK) << "Settings/wide/OK//";
-        QTest::newRow("notice, close box") << "notice"
-                                           << "close box" << int(rt::vbOK) << "Settings/wide/OK//";
-        QTest::newRow("stay, Escape") << "stay"
-                                      << "Escape" << int(rt::vbYes) << stay;
-        QTest::newRow("stay, close box") << "stay"
-                                         << "close box" << int(rt::vbYes) << stay;
-        QTest::newRow("stay, Нет") << "stay"
-                                   << "Нет" << int(rt::vbNo) << stay;
-        QTest::newRow("store again, Escape") << "store again"
-                                             << "Escape" << int(rt::vbYes) << stay;
-        QTest::newRow("store again, close box") << "store again"
-                                                << "close box" << int(rt::vbYes) << stay;
+        const struct {
+            const char* question;
+            const char* how;
+            int answer;
+        } rows[] = {{"delete", "Escape", rt::vbNo},       {"delete", "close box", rt::vbNo},
+                    {"delete", "Enter", rt::vbYes},       {"notice", "Enter", rt::vbOK},
+                    {"notice", "close box", rt::vbOK},    {"stay", "Escape", rt::vbYes},
+                    {"stay", "close box", rt::vbYes},     {"stay", "Нет", rt::vbNo},
+                    {"store again", "Escape", rt::vbYes}, {"store again", "close box", rt::vbYes}};
+        for (const auto& r : rows) {
+            const QString question = QString::fromUtf8(r.question);
+            const QString seen = question == QLatin1String("notice")   ? "Settings/wide/OK//"
+                                 : question == QLatin1String("delete") ? "Settings/wide/Да/Нет/Да/Нет"
+                                                                       : "Settings/wide/Да/Нет/Да/Да";
+            QTest::addRow("%s, %s", r.question, r.how)
+                << question << QString::fromUtf8(r.how) << r.answer << seen;
+        }
     }
     void realMessageBoxesAnswerAsTheirButtonsSay() {
         QFETCH(QString, question);
