@@ -8,9 +8,11 @@
 #include "Runtime.h"
 #include "Schema.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -201,6 +203,24 @@ void when(std::function<bool()> ready, std::function<void()> step) {
         }
     };
     later([poll] { (*poll)(); });
+}
+
+void dismissNextQuestion(Dismiss how) {
+    if (how == Dismiss::Scripted) {
+        MessageBoxes::setNextAnswer(MessageBoxes::Dismissed);
+        return;
+    }
+    MessageBoxes::setScripted(false);
+    const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    when([box] { return box() && box()->isVisible(); },
+         [box, how] {
+             MessageBoxes::setScripted(true);
+             QMessageBox* b = box();
+             if (how == Dismiss::CloseBox)
+                 b->close();
+             else
+                 QTest::keyClick(b->focusWidget() ? b->focusWidget() : b, Qt::Key_Escape);
+         });
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms) {
