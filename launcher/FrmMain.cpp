@@ -47,6 +47,7 @@ FrmMain::FrmMain() : Form(Name) {
 
     setTabOrder(cmdEnd, cmdOpen);
     setTabOrder(cmdOpen, CmdHelp);
+    setTabOrder(CmdHelp, DatCategories);
     setInitialFocus(cmdEnd);
 
     tmrPic->onTick([this] { tmrPic_Timer(); });

@@ -88,6 +88,9 @@ FrmStart::FrmStart() : Form(Name) {
     ImgCatName->setPicture(BuiltinPictures::categoryPlaceholder());
 
     setTabOrder(cmdBack, cmdOpen);
+    setTabOrder(cmdOpen, DatChange);
+    // A screen reader on "Запуск" learns which program it starts.
+    cmdOpen->setDescribedBy(lblName);
     setInitialFocus(cmdBack);
 
     Timer2->onTick([this] { Timer2_Timer(); });

@@ -19,9 +19,11 @@ Label* fieldLabel(Label* label, Qt::Alignment alignment) {
     return label;
 }
 
-CommandButton* browseButton(CommandButton* button) {
+// Both read "...": the accessible name tells what each one browses for.
+CommandButton* browseButton(CommandButton* button, const QString& accessibleName) {
     button->setFont(courierFont(12));
     button->setToolTip(QStringLiteral("Обзор"));
+    button->setAccessibleName(accessibleName);
     button->setEnabled(false);
     return button;
 }
@@ -45,9 +47,11 @@ frmAdd::frmAdd() : Form(Name) {
     txtCopy->hide();
     Data1 = named(new DataControl(this, Tables::Types().name, true), "Data1");
     place(Data1, 5760, 1320, 1575, 465);
-    cmdIcoBrowser = browseButton(named(new CommandButton(this, QStringLiteral("...")), "cmdIcoBrowser"));
+    cmdIcoBrowser = browseButton(named(new CommandButton(this, QStringLiteral("...")), "cmdIcoBrowser"),
+                                 QStringLiteral("Выбрать значок"));
     place(cmdIcoBrowser, 4200, 3360, 615, 495);
-    cmdExeBrowser = browseButton(named(new CommandButton(this, QStringLiteral("...")), "cmdExeBrowser"));
+    cmdExeBrowser = browseButton(named(new CommandButton(this, QStringLiteral("...")), "cmdExeBrowser"),
+                                 QStringLiteral("Выбрать исполняемый файл"));
     place(cmdExeBrowser, 4200, 2040, 615, 495);
     Text1 = named(new TextBox(this), "Text1");
     place(Text1, 2160, 720, 5175, 495);
@@ -92,6 +96,10 @@ frmAdd::frmAdd() : Form(Name) {
     Label1->QLabel::setText(QStringLiteral("Наименование"));
     place(Label1, 120, 240, 1815, 255);
 
+    // The labels beside the two boxes name them for assistive tools.
+    Label1->setBuddy(txtName);
+    Label2->setBuddy(Text1);
+
     txtCopy->setDataSource(Data1, Fields::Types::NameType);
     txtName->setDataSource(DatEdit, Fields::Programs::Name);
     Text1->setDataSource(DatEdit, Fields::Programs::Company);
@@ -107,6 +115,9 @@ frmAdd::frmAdd() : Form(Name) {
     setTabOrder(Text1, cmdExeBrowser);
     setTabOrder(cmdExeBrowser, cmdIcoBrowser);
     setTabOrder(cmdIcoBrowser, cmdEdit);
+    // The navigators, in the order of the window description.
+    setTabOrder(cmdEdit, Data1);
+    setTabOrder(Data1, DatEdit);
     setInitialFocus(cmdAdd);
 
     cmdAdd->onClick([this] { cmdAdd_Click(); });

@@ -13,6 +13,7 @@ frmNewCateg::frmNewCateg() : Form(Name) {
     place(cmdBrowser, 6120, 1320, 615, 495);
     cmdBrowser->setFont(courierFont(12));
     cmdBrowser->setToolTip(QStringLiteral("Обзор"));
+    cmdBrowser->setAccessibleName(QStringLiteral("Выбрать картинку")); // it reads "..."
     txtName = named(new TextBox(this), "txtName");
     place(txtName, 120, 720, 6615, 495);
     txtName->setAlignment(Qt::AlignCenter);
@@ -49,6 +50,7 @@ frmNewCateg::frmNewCateg() : Form(Name) {
     Label1->QLabel::setText(QStringLiteral("Название категории"));
     place(Label1, 120, 240, 2655, 255);
 
+    Label1->setBuddy(txtName); // names the box for assistive tools
     txtName->setDataSource(Data1, Fields::Types::NameType);
     lblPic->setDataSource(Data1, Fields::Types::IconType);
 
@@ -56,6 +58,7 @@ frmNewCateg::frmNewCateg() : Form(Name) {
     setTabOrder(cmdAdd, cmdDelete);
     setTabOrder(cmdDelete, txtName);
     setTabOrder(txtName, cmdBrowser);
+    setTabOrder(cmdBrowser, Data1);
     setInitialFocus(cmdBack);
 
     Timer1->onTick([this] { Timer1_Timer(); });

@@ -24,13 +24,13 @@ QStringList selected(frmAccess& a) {
     return out;
 }
 
-// The controls that take the focus, in the window's tab order (of a frame's options only the
+// The shown controls that take the focus, in the window's tab order (of a frame's options only the
 // selected one is a tab stop, but all keep their place in the order).
 QStringList tabOrder(frmAccess& a) {
     QStringList out;
     QWidget* w = a.OptMainYes;
     do {
-        if (w->focusPolicy() != Qt::NoFocus)
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&a))
             out << w->objectName();
         w = w->nextInFocusChain();
     } while (w != a.OptMainYes && out.size() < 50);

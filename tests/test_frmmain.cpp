@@ -36,7 +36,8 @@ private slots:
         QCOMPARE(m.initialFocus(), m.cmdEnd);
         QCOMPARE(nextTabStop(m.cmdEnd), m.cmdOpen);
         QCOMPARE(nextTabStop(m.cmdOpen), m.CmdHelp);
-        QCOMPARE(nextTabStop(m.CmdHelp), m.cmdEnd);
+        QCOMPARE(nextTabStop(m.CmdHelp), m.DatCategories);
+        QCOMPARE(nextTabStop(m.DatCategories), m.cmdEnd);
         QCOMPARE(m.CmdHelp->toolTip(), QStringLiteral("Помощь"));
         QCOMPARE(m.ImgPicture->toolTip(), QStringLiteral("Рисунок категории"));
         QCOMPARE(m.ImgPicture->picture(), BuiltinPictures::categoryPlaceholder());

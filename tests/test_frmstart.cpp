@@ -156,12 +156,12 @@ private slots:
         QCOMPARE(w.cmdBack->toolTip(), QStringLiteral("В главное меню"));
         QCOMPARE(w.cmdBack->geometry(), QRect(twips(120), twips(3120), twips(3255), twips(495)));
         QCOMPARE(w.initialFocus(), w.cmdBack);
-        // Only the two buttons take the focus, "Назад" first.
+        // The two buttons take the focus, "Назад" first, then the navigator.
         QList<QWidget*> tabOrder;
-        for (QWidget* f = w.cmdBack; tabOrder.size() < 3; f = f->nextInFocusChain())
-            if (f->focusPolicy() & Qt::TabFocus)
+        for (QWidget* f = w.cmdBack; tabOrder.size() < 4; f = f->nextInFocusChain())
+            if ((f->focusPolicy() & Qt::TabFocus) && f->isVisibleTo(&w))
                 tabOrder << f;
-        QCOMPARE(tabOrder, (QList<QWidget*>{w.cmdBack, w.cmdOpen, w.cmdBack}));
+        QCOMPARE(tabOrder, (QList<QWidget*>{w.cmdBack, w.cmdOpen, w.DatChange, w.cmdBack}));
 
         struct Bound {
             const char* name;

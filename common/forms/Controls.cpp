@@ -1,7 +1,7 @@
 #include "Controls.h"
 
+#include "Accessibility.h"
 #include "DataControl.h"
-#include "FieldAccessibility.h"
 #include "Platform.h"
 #include "Runtime.h"
 
@@ -54,7 +54,7 @@ void BoundField::edited(const QString& text) {
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
-    installFieldAccessibility();
+    installAccessibility();
     setTextFormat(Qt::PlainText);
     setFont(courierFont(9.75));
     setWordWrap(true);
@@ -63,12 +63,39 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 void Label::storeText(const QString& text) {
     QLabel::setText(text);
     edited(text);
+    tellDescribed();
 }
 
 void Label::showFieldText(const QString& text) {
     m_refilling = true;
     QLabel::setText(text);
     m_refilling = false;
+    tellDescribed();
+}
+
+void Label::setVisible(bool visible) {
+    QLabel::setVisible(visible);
+    // Qt announces every text a label takes while it has no accessible name of its own; a hidden
+    // one may change it a hundred times a second (the search count). Its interface tells no name
+    // while it is hidden (Accessibility.h), whatever this one is.
+    const QString name = visible ? QString() : QStringLiteral("скрыто");
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    tellDescribed();
+}
+
+void Label::describe(QWidget* control) {
+    m_described = control;
+    tellDescribed();
+}
+
+void Label::tellDescribed() {
+    if (!m_described)
+        return;
+    // Set only when it changes: each setting is announced.
+    const QString description = isVisibleTo(window()) ? text() : QString();
+    if (m_described->accessibleDescription() != description)
+        m_described->setAccessibleDescription(description);
 }
 
 int Label::lineStep() const {
@@ -118,7 +145,7 @@ void Label::paintEvent(QPaintEvent* event) {
 }
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
-    installFieldAccessibility();
+    installAccessibility();
     setFont(courierFont(9.75));
     // Every route that changes the text ends here: typing, paste, undo, an assistive tool, code.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { changed(t); });
@@ -198,7 +225,11 @@ void TextBox::changed(const QString& text) {
     edited(result);
 }
 
-CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent) {
+// The caption is set once the button is ours: Qt announces it, and a screen reader listening then
+// would be given Qt's own interface for the button, which tells even what a hidden one shows.
+CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushButton(parent) {
+    installAccessibility();
+    setText(caption);
     setFont(courierFont(9.75));
     setAutoDefault(false);
     setDefault(false);
@@ -206,6 +237,11 @@ CommandButton::CommandButton(QWidget* parent, const QString& caption) : QPushBut
 
 void CommandButton::onClick(std::function<void()> handler) {
     connect(this, &QPushButton::clicked, this, [h = std::move(handler)] { rt::run(h); });
+}
+
+void CommandButton::setDescribedBy(Label* label) {
+    m_describedBy = label;
+    label->describe(this);
 }
 
 void CommandButton::keyPressEvent(QKeyEvent* event) {
@@ -224,7 +260,9 @@ Frame::Frame(QWidget* parent, const QString& caption) : QGroupBox(caption, paren
     setFocusPolicy(Qt::NoFocus);
 }
 
-OptionButton::OptionButton(QWidget* parent, const QString& caption) : QRadioButton(caption, parent) {
+OptionButton::OptionButton(QWidget* parent, const QString& caption) : QRadioButton(parent) {
+    installAccessibility();
+    setText(caption); // as CommandButton's
     setFont(courierFont(9.75));
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         if (!on)
@@ -285,7 +323,9 @@ void OptionButton::becomeTabStop() {
         o->setFocusPolicy(o == this ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-Image::Image(QWidget* parent) : QWidget(parent) {}
+Image::Image(QWidget* parent) : QWidget(parent) {
+    installAccessibility();
+}
 
 void Image::setPicture(const QImage& picture) {
     if (picture.cacheKey() == m_picture.cacheKey() || (picture.isNull() && m_picture.isNull()))

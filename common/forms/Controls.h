@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -45,9 +46,15 @@ private:
 // horizontal part of its alignment. Lines run down from its top whatever the vertical part says, as
 // the platform's labels had no other: what does not fit is cut at the bottom, never the first line.
 // Lines are one em apart, as the platform's Courier set them, so a caption sized for that fits.
+// A hidden label's texts reach no assistive tool: it takes no accessible name of its own, as it
+// carries one while hidden, which keeps Qt from announcing each new text.
 class Label : public QLabel, public BoundField {
 public:
     explicit Label(QWidget* parent);
+    void setVisible(bool visible) override;
+    // What this label shows becomes the accessible description of `control`: its text while the
+    // label is shown in its window, nothing while it is hidden.
+    void describe(QWidget* control);
     // Shows the text and stores it into the bound field of the current record: the one route by
     // which code changes a bound label's field.
     void storeText(const QString& text);
@@ -63,6 +70,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void tellDescribed();
+    QPointer<QWidget> m_described;
 };
 
 // Any change of its text stores into the bound field (typing, paste, undo, accessibility, code),
@@ -98,9 +109,15 @@ class CommandButton : public QPushButton {
 public:
     CommandButton(QWidget* parent, const QString& caption);
     void onClick(std::function<void()> handler);
+    // Its accessible description follows what the label shows (Label::describe).
+    void setDescribedBy(Label* label);
+    Label* describedBy() const { return m_describedBy; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPointer<Label> m_describedBy;
 };
 
 class Frame : public QGroupBox {

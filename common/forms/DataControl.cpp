@@ -1,15 +1,17 @@
 #include "DataControl.h"
 
+#include "Accessibility.h"
 #include "Controls.h"
 #include "Database.h"
 #include "Platform.h"
 #include "Runtime.h"
 #include "Schema.h"
 
-#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <algorithm>
 #include <qdrawutil.h>
 
 namespace {
@@ -30,7 +32,8 @@ QString arrowName(DataControl::Arrow arrow) {
     return {};
 }
 
-// One arrow of a navigator as a button that screen readers and voice control can press.
+// One arrow of a navigator as a button that screen readers and voice control can press. The arrows
+// of a hidden navigator tell nothing and press nothing.
 class ArrowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ArrowAccessible(DataControl* navigator, DataControl::Arrow arrow)
@@ -47,7 +50,7 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? arrowName(m_arrow) : QString();
+        return t == QAccessible::Name && !silent() ? arrowName(m_arrow) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -63,15 +66,19 @@ public:
             return s;
         s.disabled = !m_navigator->isEnabled();
         s.invisible = !m_navigator->isVisible();
+        s.focusable = m_navigator->isEnabled() && !silent();
+        s.focused = m_navigator->hasFocus() && m_navigator->focusArrow() == m_arrow;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
+        return type == QAccessible::ActionInterface && !silent()
+                   ? static_cast<QAccessibleActionInterface*>(this)
+                   : nullptr;
     }
 
     QStringList actionNames() const override {
-        return m_navigator && m_navigator->isEnabled() ? QStringList{pressAction()} : QStringList{};
+        return m_navigator && m_navigator->isEnabled() && !silent() ? QStringList{pressAction()}
+                                                                    : QStringList{};
     }
     void doAction(const QString& action) override {
         if (m_navigator && action == pressAction())
@@ -80,15 +87,17 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    bool silent() const { return !m_navigator || hiddenInWindow(m_navigator); }
+
     QPointer<DataControl> m_navigator;
     DataControl::Arrow m_arrow;
 };
 
-// The navigator with its four arrows as children.
-class NavigatorAccessible : public QAccessibleWidget {
+// The navigator with its four arrows as children; the focused arrow is its focus child.
+class NavigatorAccessible : public ControlAccessible {
 public:
     explicit NavigatorAccessible(DataControl* navigator)
-        : QAccessibleWidget(navigator, QAccessible::ToolBar) {
+        : ControlAccessible(navigator, QAccessible::ToolBar) {
         for (DataControl::Arrow a :
              {DataControl::First, DataControl::Previous, DataControl::Next, DataControl::Last}) {
             auto* arrow = new ArrowAccessible(navigator, a);
@@ -100,10 +109,8 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
 
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name)
-            return static_cast<DataControl*>(widget())->caption().trimmed();
-        return QAccessibleWidget::text(t);
+    QAccessibleInterface* focusChild() const override {
+        return widget()->hasFocus() ? child(navigator()->focusArrow()) : nullptr;
     }
     int childCount() const override { return int(m_arrows.size()); }
     QAccessibleInterface* child(int index) const override {
@@ -125,7 +132,13 @@ public:
         return nullptr;
     }
 
+protected:
+    QString shownText(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? navigator()->caption().trimmed() : QAccessibleWidget::text(t);
+    }
+
 private:
+    DataControl* navigator() const { return static_cast<DataControl*>(widget()); }
     QList<QAccessible::Id> m_arrows;
 };
 
@@ -141,6 +154,7 @@ QAccessibleInterface* navigatorFactory(const QString& className, QObject* object
 DataControl::DataControl(QWidget* parent, const QString& table, bool readOnly)
     : QWidget(parent), m_table(table), m_readOnly(readOnly) {
     setFont(courierFont(9.75));
+    setFocusPolicy(Qt::TabFocus);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(navigatorFactory);
         return true;
@@ -262,6 +276,15 @@ void DataControl::paintEvent(QPaintEvent*) {
         style()->drawPrimitive(left ? QStyle::PE_IndicatorArrowLeft : QStyle::PE_IndicatorArrowRight, &ao, &p,
                                this);
     }
+    if (hasFocus()) {
+        // Only the keyboard brings the focus here, so the style draws its keyboard focus frame.
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange;
+        frame.rect = arrowRect(m_focusArrow).adjusted(2, 2, -2, -2);
+        frame.backgroundColor = palette().button().color();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &p, this);
+    }
     const QRect text(arrowRect(Previous).right() + 4, 0,
                      arrowRect(Next).left() - arrowRect(Previous).right() - 8, height());
     p.setPen(palette().buttonText().color());
@@ -286,13 +309,62 @@ void DataControl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DataControl::pressArrow(Arrow arrow) {
-    if (!isEnabled() || arrow == None)
+    if (!isEnabled() || hiddenInWindow(this) || arrow == None)
         return;
     if (m_mouseDown)
         rt::run(m_mouseDown);
     rt::run([this, arrow] { move(arrow); });
     if (m_mouseUp)
         rt::run(m_mouseUp);
+}
+
+void DataControl::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        event->accept();
+        const Arrow to =
+            Arrow(std::clamp(m_focusArrow + (key == Qt::Key_Left ? -1 : 1), int(First), int(Last)));
+        if (to != m_focusArrow) {
+            m_focusArrow = to;
+            update();
+            tellFocusArrow();
+        }
+        return;
+    }
+    if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // One press per keystroke: a held key would also answer the message a handler shows.
+        event->accept();
+        if (!event->isAutoRepeat())
+            pressArrow(m_focusArrow);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DataControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    // Qt tells assistive tools of the navigator's focus after this handler; the arrow's comes next.
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus())
+                    tellFocusArrow();
+            },
+            Qt::QueuedConnection);
+}
+
+void DataControl::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void DataControl::tellFocusArrow() {
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(m_focusArrow);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void DataControl::move(Arrow arrow) {

@@ -2,6 +2,9 @@
 // A data source of a window: one table of the database, a current record shown by its bound
 // fields, and, when visible, a record navigator with first, previous, next and last arrows around
 // its caption. A press on the navigator is reported before the arrow moves, the release after.
+// The navigator is one tab stop, reached by Tab alone so that a click leaves the focus where it
+// is: Left and Right step the focus between its arrows, Space and Enter press the focused one as a
+// click does. Hidden or disabled, it takes neither the focus nor a press.
 
 #include "Recordset.h"
 
@@ -38,9 +41,11 @@ public:
     void close();        // without storing
 
     QRect arrowRect(Arrow arrow) const;
-    // What a click on an arrow does, for assistive tools: the press is reported, the arrow moves,
-    // the release is reported. A disabled navigator does nothing.
+    // What a click on an arrow does, for the keyboard and assistive tools: the press is reported,
+    // the arrow moves, the release is reported. A disabled or hidden navigator does nothing.
     void pressArrow(Arrow arrow);
+    // The arrow that Space and Enter press while the navigator has the focus.
+    Arrow focusArrow() const { return m_focusArrow; }
 
     // Bound fields register here.
     void bind(BoundField* field);
@@ -54,9 +59,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void refill();
+    void tellFocusArrow();
     Arrow arrowAt(const QPoint& pos) const;
     void move(Arrow arrow);
 
@@ -67,4 +76,5 @@ private:
     std::unique_ptr<Recordset> m_records;
     std::function<void()> m_mouseDown, m_mouseUp;
     Arrow m_pressed = None;
+    Arrow m_focusArrow = First;
 };

@@ -23,6 +23,8 @@ PasswordGate::PasswordGate(const GateSettings& settings, std::function<Form&()> 
     place(txtPassword, 360, 240, 3735, 495);
     txtPassword->setMaxLength(8);
     txtPassword->setAlignment(Qt::AlignCenter);
+    // No label stands beside the box: its name says what it takes.
+    txtPassword->setAccessibleName(QStringLiteral("Пароль"));
 
     Data1 = named(new DataControl(this, Tables::Passwords().name), "Data1");
     Data1->hide();

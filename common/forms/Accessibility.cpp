@@ -1,55 +1,19 @@
-#include "FieldAccessibility.h"
+#include "Accessibility.h"
 
 #include "Controls.h"
 
-#include <QAccessibleWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-namespace {
-
-// A bound field hidden in its window holds a value the user is not shown: often a secret.
-bool keepsItsValue(const QWidget* widget) {
-    const auto* field = dynamic_cast<const BoundField*>(widget);
-    return field && field->dataSource() && !widget->isVisibleTo(widget->window());
+bool hiddenInWindow(const QWidget* control) {
+    return !control->isVisibleTo(control->window());
 }
 
-// What both kinds share: a hidden bound field has no texts, no actions and takes no text.
-class FieldAccessible : public QAccessibleWidget {
+namespace {
+
+class LabelAccessible : public ControlAccessible {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
-
-    bool silent() const { return keepsItsValue(widget()); }
-
-    QString text(QAccessible::Text t) const override { return silent() ? QString() : shownText(t); }
-    void setText(QAccessible::Text t, const QString& text) override {
-        if (!silent())
-            setShownText(t, text);
-    }
-    QStringList actionNames() const override {
-        return silent() ? QStringList() : QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& action) override {
-        if (!silent())
-            QAccessibleWidget::doAction(action);
-    }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        return silent() ? nullptr : shownInterface(t);
-    }
-
-protected:
-    virtual QString shownText(QAccessible::Text t) const { return QAccessibleWidget::text(t); }
-    virtual void setShownText(QAccessible::Text t, const QString& text) {
-        QAccessibleWidget::setText(t, text);
-    }
-    virtual void* shownInterface(QAccessible::InterfaceType t) {
-        return QAccessibleWidget::interface_cast(t);
-    }
-};
-
-class LabelAccessible : public FieldAccessible {
-public:
-    explicit LabelAccessible(Label* label) : FieldAccessible(label, QAccessible::StaticText) {}
+    explicit LabelAccessible(Label* label) : ControlAccessible(label, QAccessible::StaticText) {}
 
 protected:
     QString shownText(QAccessible::Text t) const override {
@@ -64,11 +28,11 @@ protected:
 };
 
 // What Qt's own line edit offers screen readers, built again here: Qt's class is not public.
-class TextBoxAccessible : public FieldAccessible,
+class TextBoxAccessible : public ControlAccessible,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
 public:
-    explicit TextBoxAccessible(TextBox* box) : FieldAccessible(box, QAccessible::EditableText) {
+    explicit TextBoxAccessible(TextBox* box) : ControlAccessible(box, QAccessible::EditableText) {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
         addControllingSignal(QStringLiteral("returnPressed()"));
     }
@@ -77,7 +41,6 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.editable = true;
         s.readOnly = edit()->isReadOnly();
-        s.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
         s.selectableText = true;
         return s;
     }
@@ -102,26 +65,20 @@ public:
     int cursorPosition() const override { return edit()->cursorPosition(); }
     void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
     QString text(int start, int end) const override {
-        if (start > end || !clear())
+        if (start > end)
             return QString();
         return edit()->text().mid(start, end - start);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                              int* end) const override {
-        if (!clear())
-            return noText(start, end);
         return QAccessibleTextInterface::textBeforeOffset(at(offset), type, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                             int* end) const override {
-        if (!clear())
-            return noText(start, end);
         return QAccessibleTextInterface::textAfterOffset(at(offset), type, start, end);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start,
                          int* end) const override {
-        if (!clear())
-            return noText(start, end);
         return QAccessibleTextInterface::textAtOffset(at(offset), type, start, end);
     }
     int characterCount() const override { return int(edit()->text().size()); }
@@ -151,16 +108,7 @@ public:
 
 protected:
     QString shownText(QAccessible::Text t) const override {
-        QString str;
-        if (t == QAccessible::Value && edit()->echoMode() == QLineEdit::Normal)
-            str = edit()->text();
-        else if (t == QAccessible::Value && edit()->echoMode() != QLineEdit::NoEcho)
-            str = QString(edit()->text().size(), QLatin1Char('*'));
-        if (str.isEmpty())
-            str = QAccessibleWidget::text(t);
-        if (str.isEmpty() && t == QAccessible::Description)
-            str = edit()->placeholderText();
-        return str;
+        return t == QAccessible::Value ? edit()->text() : QAccessibleWidget::text(t);
     }
     void setShownText(QAccessible::Text t, const QString& text) override {
         if (t == QAccessible::Value)
@@ -178,12 +126,7 @@ protected:
 
 private:
     QLineEdit* edit() const { return static_cast<QLineEdit*>(widget()); }
-    bool clear() const { return edit()->echoMode() == QLineEdit::Normal; }
     int at(int offset) const { return offset == -2 ? cursorPosition() : offset; }
-    static QString noText(int* start, int* end) {
-        *start = *end = -1;
-        return QString();
-    }
 };
 
 // Where the line edit draws the character, found as the line edit lays out its one line: inside
@@ -221,21 +164,84 @@ QRect TextBoxAccessible::characterRect(int offset) const {
     return QRect(e->mapToGlobal(QPoint(x, y)), QSize(fm.horizontalAdvance(ch), fm.height()));
 }
 
-QAccessibleInterface* fieldFactory(const QString& className, QObject* object) {
+// What Qt's own button interface tells of our buttons, which carry no menu and no mnemonic, built
+// again here as Qt's class is not public. A button that a label describes tells what that label
+// shows, and nothing while the label is hidden: not its tooltip in its place.
+class ButtonAccessible : public ControlAccessible {
+public:
+    explicit ButtonAccessible(QAbstractButton* button) : ControlAccessible(button, QAccessible::Button) {
+        addControllingSignal(button->isCheckable() ? QStringLiteral("toggled(bool)")
+                                                   : QStringLiteral("clicked()"));
+    }
+
+    QAccessible::Role role() const override {
+        if (!button()->isCheckable())
+            return QAccessible::Button;
+        return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = button()->isCheckable();
+        s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+protected:
+    QString shownText(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return button()->text();
+        const auto* command = dynamic_cast<const CommandButton*>(widget());
+        if (t == QAccessible::Description && command && command->describedBy())
+            return widget()->accessibleDescription();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList shownActionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << (button()->isCheckable() ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doShownAction(const QString& action) override {
+        if (!widget()->isEnabled())
+            return;
+        if (action == pressAction())
+            button()->animateClick();
+        else if (action == toggleAction())
+            button()->toggle();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* controlFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("QLabel"))
         if (auto* label = dynamic_cast<Label*>(object))
             return new LabelAccessible(label);
     if (className == QLatin1String("QLineEdit"))
         if (auto* box = dynamic_cast<TextBox*>(object))
             return new TextBoxAccessible(box);
+    if (className == QLatin1String("QPushButton"))
+        if (auto* button = dynamic_cast<CommandButton*>(object))
+            return new ButtonAccessible(button);
+    if (className == QLatin1String("QRadioButton"))
+        if (auto* option = dynamic_cast<OptionButton*>(object))
+            return new ButtonAccessible(option);
+    // Qt tells a plain widget as a client area; so does a shown image.
+    if (className == QLatin1String("QWidget"))
+        if (auto* image = dynamic_cast<Image*>(object))
+            return new ControlAccessible(image, QAccessible::Client);
     return nullptr;
 }
 
 } // namespace
 
-void installFieldAccessibility() {
+void installAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(fieldFactory);
+        QAccessible::installFactory(controlFactory);
         return true;
     }();
     Q_UNUSED(installed);

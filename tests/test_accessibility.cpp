@@ -1,0 +1,252 @@
+// What a screen reader and the keyboard alone get from the real windows: the names of the boxes
+// and buttons, the navigators after the listed tab stops, hidden controls that tell and do nothing,
+// "Запуск" describing its program, and the text, selection and words of a text box.
+
+#include "FrmMain.h"
+#include "FrmStart.h"
+#include "PasswordGate.h"
+#include "Schema.h"
+#include "TestSupport.h"
+#include "frmAdd.h"
+#include "frmNewCateg.h"
+
+#include <QAccessible>
+#include <QtTest>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace {
+
+// The window of that name, loaded with its timers stopped, shown and activated.
+Form& open(const QString& name) {
+    const auto menu = []() -> Form& { return rt::form<FrmMain>(); };
+    const QHash<QString, std::function<Form&()>> windows{
+        {Gates::PassMain.name, [&]() -> Form& { return PasswordGate::load(Gates::PassMain, menu); }},
+        {FrmMain::Name, menu},
+        {FrmStart::Name, []() -> Form& { return rt::form<FrmStart>(); }},
+        {frmAdd::Name, []() -> Form& { return rt::form<frmAdd>(); }},
+        {frmNewCateg::Name, []() -> Form& { return rt::form<frmNewCateg>(); }},
+    };
+    Form& f = windows[name]();
+    stopTimers(f);
+    rt::Show(f);
+    settle();
+    return f;
+}
+
+QAccessibleInterface* iface(QObject* o) {
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+// What Qt told assistive tools while recording: the notice, its control and the child concerned.
+struct Told {
+    QAccessible::Event type;
+    QString control;
+    int child;
+    bool operator==(const Told&) const = default;
+};
+QList<Told> told;
+void record(QAccessibleEvent* e) {
+    told.append({e->type(), e->object() ? e->object()->objectName() : QString(), e->child()});
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // What a screen reader's first request does: Qt then tells it of every change.
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    }
+    void init() {
+        resetRuntime();
+        told.clear();
+        QAccessible::installUpdateHandler(record);
+    }
+    void cleanup() {
+        QAccessible::installUpdateHandler(nullptr);
+        resetRuntime();
+    }
+
+    // Each box a user types into has a Russian name, from the label beside it or from what it takes;
+    // the "..." buttons say what they browse for.
+    void boxesAndBrowseButtonsAreNamed() {
+        TestFolder folder;
+        const QList<std::pair<QString, QStringList>> names{
+            {Gates::PassMain.name, {"txtPassword", "Пароль"}},
+            {frmAdd::Name,
+             {"txtName", "Наименование", "Text1", "Фирма", "cmdExeBrowser", "Выбрать исполняемый файл",
+              "cmdIcoBrowser", "Выбрать значок"}},
+            {frmNewCateg::Name, {"txtName", "Название категории", "cmdBrowser", "Выбрать картинку"}}};
+        for (const auto& [window, controls] : names) {
+            Form& f = open(window);
+            for (qsizetype i = 0; i < controls.size(); i += 2)
+                QCOMPARE(iface(child<QWidget>(&f, qPrintable(controls[i])))->text(QAccessible::Name),
+                         controls[i + 1]);
+        }
+    }
+
+    // Tab reaches each shown navigator after the listed stops, starting on its first arrow; Left and
+    // Right move among the arrows, framed, and one stroke of Space or Enter presses the focused one
+    // as a click does: the window's press and release handlers run around the move.
+    void keyboardStepsTheNavigatorsAfterTheListedStops_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("tabStops"); // from the initial focus round to it again
+        QTest::newRow("FrmMain") << FrmMain::Name
+                                 << QStringList{"cmdEnd", "cmdOpen", "CmdHelp", "DatCategories"};
+        QTest::newRow("FrmStart") << FrmStart::Name << QStringList{"cmdBack", "cmdOpen", "DatChange"};
+        QTest::newRow("frmAdd") << frmAdd::Name << QStringList{"cmdAdd",  "cmdDelete", "cmdBack", "cmdNewCat",
+                                                               "cmdEdit", "Data1",     "DatEdit"};
+        QTest::newRow("frmNewCateg") << frmNewCateg::Name << QStringList{"cmdBack", "cmdAdd",     "cmdDelete",
+                                                                         "txtName", "cmdBrowser", "Data1"};
+    }
+    void keyboardStepsTheNavigatorsAfterTheListedStops() {
+        QFETCH(QString, window);
+        QFETCH(QStringList, tabStops);
+        TestFolder folder;
+        folder.fill(QStringLiteral("Types"), {{"a", ""}, {"b", ""}, {"c", ""}});
+        folder.fill(QStringLiteral("Programs"), QList<QStringList>(3, {"p", "", "z", "", ""}));
+        Form& f = open(window);
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        if (auto* chooser = rt::loaded<FrmStart>())
+            chooser->FindCount = 7;
+        QStringList reached;
+        for (int i = 0; i < tabStops.size(); ++i) {
+            reached << f.focusWidget()->objectName();
+            if (auto* nav = qobject_cast<DataControl*>(f.focusWidget())) {
+                // A screen reader hears the navigator take the focus, then its first arrow.
+                QTRY_COMPARE(told.last(), (Told{QAccessible::Focus, nav->objectName(), DataControl::First}));
+                const QImage onFirst = nav->grab().toImage();
+                for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right}) // onto "Следующая запись"
+                    QTest::keyClick(nav, key);
+                QVERIFY(iface(nav)->focusChild()->state().focused);
+                QCOMPARE(iface(nav)->focusChild()->text(QAccessible::Name),
+                         QStringLiteral("Следующая запись"));
+                QVERIFY(nav->grab().toImage() != onFirst);
+                QTest::keyClick(nav, Qt::Key_Space);
+                QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+                QApplication::sendEvent(nav, &held);
+                QTest::keyClick(nav, Qt::Key_Enter, Qt::KeypadModifier);
+                QCOMPARE(nav->records().position(), 2);
+            }
+            QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(reached, tabStops);
+        QCOMPARE(f.focusWidget()->objectName(), tabStops.first());
+        if (auto* chooser = rt::loaded<FrmStart>())
+            QCOMPARE(chooser->FindCount, 0u);
+        if (window == frmAdd::Name) {
+            QCOMPARE(prompts(), QStringList(2, QStringLiteral("Изменен тип программы")));
+            // Each press filled the empty icon of the program it left, stored as it was left.
+            QCOMPARE(folder.rows(QStringLiteral("Programs"))[1][4], ErrorIconPath);
+        }
+        if (window == frmNewCateg::Name)
+            QCOMPARE(folder.rows(QStringLiteral("Types"))[1][1], ErrorPicturePath);
+    }
+
+    // A control its window hides tells nothing (no name, value, description, action or text), and
+    // no hidden label is announced at each step of a search. A hidden navigator presses nothing.
+    void hiddenControlsTellAndDoNothing() {
+        TestFolder folder;
+        folder.setAccess("0", "0", "0"); // the gate refuses and hides its box
+        folder.fill(QStringLiteral("Fixing"), {{"x", "", ""}, {"y", "", ""}});
+        folder.fill(QStringLiteral("Programs"), QList<QStringList>(3, {"p", "", "z", "", ""}));
+        // The menu first: it closes the launcher's gate whenever it activates.
+        const QList<Form*> windows{&open(FrmMain::Name), &open(Gates::PassMain.name), &open(FrmStart::Name)};
+        told.clear();
+        if (auto* chooser = rt::loaded<FrmStart>()) {
+            for (int i = 0; i < 20; ++i)
+                chooser->Timer1->tick(); // searching: name, maker and icon hidden, the count at 19
+            chooser->Data1->pressArrow(DataControl::Next);
+            QCOMPARE(chooser->Data1->records().position(), 0);
+        }
+        if (auto* menu = rt::loaded<FrmMain>()) {
+            menu->ImgPicture->hide();
+            menu->cmdOpen->hide();
+        }
+        for (QWidget* w : windows[0]->findChildren<QWidget*>() + windows[1]->findChildren<QWidget*>() +
+                              windows[2]->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(w->window()) ||
+                !(dynamic_cast<BoundField*>(w) || dynamic_cast<QAbstractButton*>(w) ||
+                  dynamic_cast<Image*>(w) || dynamic_cast<DataControl*>(w)))
+                continue;
+            QList<QAccessibleInterface*> all{iface(w)};
+            for (int c = 0; c < all.first()->childCount(); ++c)
+                all << all.first()->child(c);
+            for (QAccessibleInterface* i : all) {
+                for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+                    QVERIFY2(i->text(t).isEmpty(), qPrintable(w->objectName() + ": " + i->text(t)));
+                QVERIFY2(!i->actionInterface() && !i->textInterface(), qPrintable(w->objectName()));
+            }
+        }
+        QStringList named;
+        for (const Told& e : std::as_const(told))
+            if (e.type == QAccessible::NameChanged)
+                named << e.control;
+        for (const QString& control : std::as_const(named))
+            QVERIFY2(named.count(control) <= 2, qPrintable(named.join(u' ')));
+    }
+
+    // "Запуск" is described by the name of the program shown and by nothing while none is shown; a
+    // fruitless search tells that once, not at every step.
+    void startIsDescribedByTheProgramShown() {
+        TestFolder folder;
+        folder.fill(QStringLiteral("Types"), {{"Офис", ""}});
+        folder.fill(QStringLiteral("Programs"), {{"Сапёр", "", "Игры", "", ""},
+                                                 {"Редактор", "", "Офис", "", ""},
+                                                 {"Таблица", "", "Офис", "", ""}});
+        open(FrmMain::Name);
+        auto& w = static_cast<FrmStart&>(open(FrmStart::Name));
+        QStringList described{iface(w.cmdOpen)->text(QAccessible::Description)};
+        for (int i = 0; i < 3; ++i) {
+            i < 2 ? w.Timer1->tick() : w.DatChange->pressArrow(DataControl::Next);
+            described << iface(w.cmdOpen)->text(QAccessible::Description);
+        }
+        QCOMPARE(described, (QStringList{"Сапёр", "", "Редактор", "Таблица"}));
+        told.clear();
+        w.lblCategories->QLabel::setText(QStringLiteral("Нет такой"));
+        for (int i = 0; i < 101; ++i)
+            w.Timer1->tick();
+        QCOMPARE(w.LblStatus->text(), QStringLiteral("Статус: Поиск не дал результатов."));
+        QCOMPARE(iface(w.cmdOpen)->text(QAccessible::Description), QString());
+        QCOMPARE(told.count(Told{QAccessible::DescriptionChanged, "cmdOpen", -1}), 1);
+        QCOMPARE(nextTabStop(w.cmdBack), w.cmdBack); // the disabled navigator takes no focus
+    }
+
+    // A screen reader reads the cursor, the word at it and the selection of a text box, and finds
+    // each character where the box draws it.
+    void textBoxTellsItsSelectionAndWords() {
+        Form f(QStringLiteral("Texts"));
+        auto* box = new TextBox(&f);
+        place(box, 0, 0, 6000, 495);
+        box->setAlignment(Qt::AlignCenter);
+        box->storeText(QStringLiteral("один два три"));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        box->repaint(); // the box places its text as it paints it
+        QAccessibleTextInterface* text = iface(box)->textInterface();
+        int start = -1, end = -1;
+        box->setCursorPosition(6);
+        QCOMPARE(text->textAtOffset(-2, QAccessible::WordBoundary, &start, &end), QStringLiteral("два"));
+        QCOMPARE(std::pair(start, end), std::pair(5, 8));
+        QCOMPARE(text->textAfterOffset(-2, QAccessible::WordBoundary, &start, &end), QStringLiteral(" "));
+        text->setSelection(0, 9, 12);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::tuple(box->selectedText(), text->selectionCount(), start, end),
+                 std::tuple(QStringLiteral("три"), 1, 9, 12));
+        text->removeSelection(0);
+        text->addSelection(0, 4);
+        QCOMPARE(std::pair(box->selectedText(), text->cursorPosition()),
+                 std::pair(QStringLiteral("один"), 4));
+        for (int i = 0; i < 12; ++i) {
+            const QRect r = text->characterRect(i);
+            QCOMPARE(text->offsetAtPoint(QPoint(r.left() + r.width() / 4, r.center().y())), i);
+        }
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
