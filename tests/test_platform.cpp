@@ -121,6 +121,11 @@ private slots:
         const QString script = folder.markerScript(QStringLiteral("My Programs/run me"), marker);
         Shell(script, vbNormalFocus);
         QVERIFY(waitUntil([&] { return QFile::exists(marker); }));
+        // Any other text splits at blanks; double quotes group words, single quotes stay as typed.
+        const ShellCommand split =
+            resolveCommand(QStringLiteral("\"%1\" \"Два слова\" 'Два слова'").arg(script));
+        QCOMPARE(split.program, script);
+        QCOMPARE(split.arguments, (QStringList{"Два слова", "'Два", "слова'"}));
     }
 
     void dateAndTimeTextsIgnoreTheLocale() {
