@@ -13,6 +13,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -251,8 +254,8 @@ private slots:
         folderTold(DbError::of(path, 14).message());   // what SQLite reports on a read-only disk
         folderTold(DbError::of(path, 1544).message()); // and in a folder of another user
         auto first = Database::open(path);
-        auto second = Database::open(path);
         QCOMPARE(first->tables(), QStringList{QStringLiteral("t")});
+        auto second = Database::open(path); // finds the side files the first made
         QCOMPARE(second->count(QStringLiteral("t")), 0);
         try {
             first->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("1")});
@@ -261,9 +264,9 @@ private slots:
             QVERIFY2(e.readOnly(), e.what());
             folderTold(e.message());
         }
-        second.reset();
-        QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the first still reads through it
         first.reset();
+        QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the second still reads through it
+        second.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
     }
 
@@ -283,6 +286,46 @@ private slots:
         } catch (const DbError& e) {
             toldInRussian(e, path, QStringLiteral("заменён другим файлом"));
         }
+    }
+
+    // A log that the connections could not fold into the file (one only read, and the writer closed
+    // while it read) is the only copy of what was written: it stays for the next writer to apply.
+    void aLogThatStillHoldsTransactionsStays() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
+        Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
+        Database::setOpenReadOnlyForTests(true);
+        auto reader = Database::open(path); // makes the side files
+        QCOMPARE(reader->count(QStringLiteral("t")), 0);
+        Database::create(path)->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("kept")});
+        reader.reset();
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        Database::setOpenReadOnlyForTests(false);
+        QCOMPARE(Database::open(path)->count(QStringLiteral("t")), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("DataProg.mdb")});
+    }
+
+    // The preparation tool holds the file's lock while it puts a new file in its place: a program
+    // that begins to open the file meanwhile waits and then opens the new one, never the one that
+    // goes.
+    void aConnectionOpenedDuringAReplacementUsesTheNewFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DataProg.mdb"));
+        const QString fresh = dir.filePath(QStringLiteral("new.mdb"));
+        Database::create(path)->exec(QStringLiteral("CREATE TABLE old(x);"));
+        Database::create(fresh)->exec(QStringLiteral("CREATE TABLE new(x);"));
+        const int tool = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(tool >= 0 && ::flock(tool, LOCK_EX) == 0);
+        std::jthread replacer([&] {
+            // Once the program has begun to open the old file (a descriptor besides the tool's).
+            for (int i = 0; i < 20000 && descriptorsOf(QCoreApplication::applicationPid(), path) < 2; ++i)
+                ::usleep(500);
+            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData());
+            ::close(tool);
+        });
+        const auto db = Database::open(path); // the thread is joined before a failure leaves
+        replacer.join();
+        QCOMPARE(db->tables(), QStringList{QStringLiteral("new")});
     }
 
 private:

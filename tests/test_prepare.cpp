@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "PrepareDatabase.h"
 #include "Schema.h"
+#include "TestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
 
 namespace {
@@ -43,6 +45,15 @@ bool sideFilesLeft(const QString& path) {
     return false;
 }
 
+// Runs the built tool as another process: a process sees no locks of its own. Returns its exit code
+// (-1: it did not end normally) and what it said on its error output.
+std::pair<int, QString> runTool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(qEnvironmentVariable("ORVANTO_BIN_DIR") + QStringLiteral("/prepare-dataprog"), arguments);
+    const bool ended = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit;
+    return {ended ? tool.exitCode() : -1, QString::fromUtf8(tool.readAllStandardError())};
+}
+
 } // namespace
 
 class TestPrepare : public QObject {
@@ -60,6 +71,8 @@ private slots:
         QVERIFY(m_tmp->isValid());
         m_path = inDir(QStringLiteral("DataProg.mdb"));
     }
+
+    void cleanup() { setBeforeReplacingForTests({}); }
 
     void freshDatabase() {
         PrepareOptions options;
@@ -112,16 +125,21 @@ private slots:
             auto held = Database::open(m_path);
             QVERIFY(held->tables().contains(QStringLiteral("Access")));
             const QByteArray before = readAll(m_path);
-            QProcess tool; // another process: a process sees no locks of its own
-            tool.start(qEnvironmentVariable("ORVANTO_BIN_DIR") + "/prepare-dataprog", {m_path, "--force"});
-            QVERIFY(tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit);
-            const QString said = QString::fromUtf8(tool.readAllStandardError());
-            QVERIFY2(tool.exitCode() != 0 && said.contains(m_path + QStringLiteral(" открыта")),
-                     qPrintable(said));
+            const auto [status, said] = runTool({m_path, QStringLiteral("--force")});
+            QVERIFY2(status > 0 && said.contains(m_path + QStringLiteral(" открыта")), qPrintable(said));
             options.force = true; // and this very one
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, prepareDatabase(options));
             QCOMPARE(readAll(m_path), before);
         }
+        {
+            // One that opens it while the new file is being made keeps it too, and no file is left over.
+            std::shared_ptr<Database> opened;
+            setBeforeReplacingForTests([&] { opened = Database::open(m_path); });
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, prepareDatabase(options));
+            QVERIFY(opened && !QFileInfo::exists(m_path + QStringLiteral(".tmp")));
+            setBeforeReplacingForTests({});
+        }
+        QCOMPARE(records(m_path, Tables::Passwords())[0][0], QStringLiteral("first"));
         writeFile(m_path + QStringLiteral("-wal"), QByteArray(4096, 'x'));
         writeFile(m_path + QStringLiteral("-shm"), QByteArray(4096, 'x'));
 
@@ -133,6 +151,63 @@ private slots:
         const auto passwords = records(m_path, Tables::Passwords());
         QCOMPARE(passwords.size(), 1);
         QCOMPARE(passwords[0][0], QStringLiteral("second"));
+    }
+
+    // Whoever made the file and whatever its journal mode, --force leaves it alone while a program of
+    // this system has it open, as it does while another program reads it in write-ahead-log mode;
+    // through a link it looks at the file the link leads to.
+    void forceRefusesAFileInUse_data() {
+        QTest::addColumn<QString>("holder"); // a program of this system, "connection" or "outside"
+        QTest::addColumn<bool>("rollbackJournal");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("Orvanto, rollback journal") << "Orvanto" << true << false;
+        QTest::newRow("Settings, rollback journal") << "Settings" << true << false;
+        QTest::newRow("Settings, write-ahead log") << "Settings" << false << false;
+        QTest::newRow("connection, rollback journal, link") << "connection" << true << true;
+        QTest::newRow("outside reader, write-ahead log, link") << "outside" << false << true;
+    }
+    void forceRefusesAFileInUse() {
+        QFETCH(QString, holder);
+        QFETCH(bool, rollbackJournal);
+        QFETCH(bool, throughLink);
+        const QString real = throughLink ? inDir(QStringLiteral("real.mdb")) : m_path;
+        PrepareOptions options;
+        options.path = real;
+        prepareDatabase(options);
+        if (rollbackJournal) // as sqlite3, a dump restored or VACUUM INTO leave it
+            Database::open(real)->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        QCOMPARE(int(readAll(real).at(18)), rollbackJournal ? 1 : 2);
+        if (throughLink)
+            QVERIFY(QFile::link(real, m_path));
+        const QByteArray before = readAll(real);
+        QProcess program;
+        std::shared_ptr<Database> connection;
+        QFile sharedMemory(real + QStringLiteral("-shm"));
+        if (holder == QLatin1String("connection")) {
+            connection = Database::open(real);
+        } else if (holder == QLatin1String("outside")) {
+            // What a connection of another program holds: a read lock on the shared memory's dead-man byte.
+            const struct flock lock = {F_RDLCK, SEEK_SET, 128, 1, 0};
+            QVERIFY(sharedMemory.open(QIODevice::ReadWrite) && sharedMemory.resize(32768));
+            QVERIFY(::fcntl(sharedMemory.handle(), F_SETLK, &lock) == 0);
+        } else {
+            // A real program, found beside its database, waits at its gate, whose two data sources have
+            // the file open.
+            QVERIFY(QFile::copy(qEnvironmentVariable("ORVANTO_BIN_DIR") + QLatin1Char('/') + holder,
+                                inDir(holder)));
+            program.start(inDir(holder), {});
+            QVERIFY2(
+                QTest::qWaitFor([&] { return descriptorsOf(program.processId(), real, true) == 2; }, 60000),
+                program.readAllStandardError().constData());
+        }
+
+        auto [status, said] = runTool({m_path, QStringLiteral("--force")});
+        QVERIFY2(status > 0 && said.contains(m_path + QStringLiteral(" открыта")), qPrintable(said));
+        QCOMPARE(readAll(real), before);
+        QCOMPARE(QFileInfo(m_path).isSymLink(), throughLink);
+        QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".tmp")));
+        program.kill();
+        program.waitForFinished(30000);
     }
 
     void refusedOptionsLeaveNoFile_data() {

@@ -44,6 +44,11 @@ public:
                                  .toStdString()) {}
 };
 
+std::function<void()>& beforeReplacing() {
+    static std::function<void()> step;
+    return step;
+}
+
 void removeDatabaseFiles(const QString& path) {
     QFile::remove(path);
     removeSideFiles(path);
@@ -401,7 +406,10 @@ PrepareReport prepareDatabaseWithReport(const PrepareOptions& options) {
         if (QFileInfo::exists(path) && !options.force)
             fail(QStringLiteral("%1 appeared while it was being prepared; it was left as it is.")
                      .arg(nativePath));
-        // A program may have opened the file while this one was being made.
+        if (beforeReplacing())
+            beforeReplacing()();
+        // A program may have opened the file while this one was being made. Its lock is held across
+        // the rename, so that a program opening the file meanwhile waits and then opens the new one.
         const bool replaced = Database::whileUnused(path, [&] {
             removeSideFiles(path);
             if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
@@ -423,4 +431,8 @@ PrepareReport prepareDatabaseWithReport(const PrepareOptions& options) {
 
 void prepareDatabase(const PrepareOptions& options) {
     prepareDatabaseWithReport(options);
+}
+
+void setBeforeReplacingForTests(std::function<void()> step) {
+    beforeReplacing() = std::move(step);
 }

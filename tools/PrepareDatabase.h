@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QString>
+#include <functional>
 
 struct PrepareOptions {
     QString path;          // the database file to create
@@ -38,3 +39,6 @@ struct PrepareReport {
 void prepareDatabase(const PrepareOptions& options);
 // The same, telling what it made.
 PrepareReport prepareDatabaseWithReport(const PrepareOptions& options);
+
+// Test seam: `step` runs when the new file is complete, just before it takes the old one's place.
+void setBeforeReplacingForTests(std::function<void()> step);

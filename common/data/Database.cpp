@@ -4,14 +4,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,16 +61,59 @@ bool canWrite(const QString& path) {
     return !openReadOnlyForTests && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-// Connections of this process per file: the side files are looked at only when the last one closes.
-QHash<QString, int>& openConnections() {
-    static QHash<QString, int> counts;
-    return counts;
-}
+// The preparation tool holds its exclusive lock for no longer than a rename takes.
+constexpr int kReplacementWaitMs = 500;
 
 // SQLite keeps the -wal and -shm beside the file that a link leads to.
 QString sideFileBase(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
+}
+
+// The file itself, whatever link or name leads to it; SQLite tells files apart the same way.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+size_t qHash(const FileId& id, size_t seed = 0) noexcept {
+    return qHashMulti(seed, quint64(id.device), quint64(id.inode));
+}
+
+std::optional<FileId> fileAt(const QByteArray& path) {
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> fileOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int d) : fd(d) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+int openForLock(const QByteArray& path) {
+    // Non-blocking: a pipe put in the file's place must not hang the program.
+    return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 // The last writer to close removes the -wal and -shm; a connection that could only read, or whose
@@ -80,6 +126,7 @@ void removeSideFilesLeftBehind(const QString& path) {
     if (!QFile::exists(QString::fromLocal8Bit(shm)))
         return;
     Database::whileUnused(path, [&] {
+        // A log that still holds transactions is the only copy of them.
         if (QFileInfo(QString::fromLocal8Bit(wal)).size() != 0)
             return;
         ::unlink(wal.constData());
@@ -188,33 +235,146 @@ DbError DbError::of(const QString& path, int code, int systemError) {
     return DbError(sentence.arg(path), code);
 }
 
+// Each connection of this system holds a shared flock on its database file for as long as it is
+// open, so that the preparation tool's exclusive attempt sees it whatever the journal mode. SQLite
+// locks with fcntl, which on Linux does not meet flock. But closing any descriptor of a file drops
+// all of the process's fcntl locks on it, SQLite's included: so a process keeps one descriptor per
+// file, opened before its first connection to it and closed after its last one has closed.
+class Database::FileLock {
+public:
+    enum class Attempt { Locked, OwnConnection, Busy, NoFile, Failed };
+    // Locks the file now at `path` (flock `operation`, without waiting) through `fd`, a descriptor of
+    // its own, and tells which file that is. A file this process has a connection to is not locked:
+    // a descriptor of it must not be closed while the connection is open.
+    static Attempt attempt(const QByteArray& path, int operation, Descriptor& fd, FileId& file);
+    // The lock on the file at `path`, shared with this process's other connections to it; none when
+    // there is no file there or it cannot be locked. Throws when the file is being replaced for longer
+    // than a replacement takes.
+    static std::shared_ptr<FileLock> take(const QString& path);
+
+    FileLock(const FileId& file, int fd, bool madeSideFiles)
+        : madeSideFiles(madeSideFiles), m_file(file), m_fd(fd) {}
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        locks().remove(m_file);
+        ::close(m_fd);
+        for (int fd : m_kept)
+            ::close(fd);
+    }
+
+    // The -wal and -shm did not exist when this process first opened the file.
+    const bool madeSideFiles;
+
+private:
+    static QHash<FileId, std::weak_ptr<FileLock>>& locks() {
+        static QHash<FileId, std::weak_ptr<FileLock>> all;
+        return all;
+    }
+
+    FileId m_file;
+    int m_fd;
+    QList<int> m_kept; // descriptors opened by chance while the file was held; closed with m_fd
+};
+
+Database::FileLock::Attempt Database::FileLock::attempt(const QByteArray& path, int operation, Descriptor& fd,
+                                                        FileId& file) {
+    for (int tries = 0; tries < 4; ++tries) {
+        const std::optional<FileId> there = fileAt(path);
+        if (!there)
+            return errno == ENOENT ? Attempt::NoFile : Attempt::Failed;
+        file = *there;
+        if (!locks().value(file).expired())
+            return Attempt::OwnConnection;
+        fd.reset(); // of a file no connection of this process has open
+        fd.fd = openForLock(path);
+        if (fd.fd < 0) {
+            if (errno == ENOENT)
+                continue; // gone meanwhile
+            return Attempt::Failed;
+        }
+        const std::optional<FileId> opened = fileOf(fd.fd);
+        if (!opened)
+            return Attempt::Failed;
+        file = *opened;
+        if (auto shared = locks().value(file).lock()) {
+            shared->m_kept << fd.release(); // the path led to another file a moment ago
+            return Attempt::OwnConnection;
+        }
+        if (::flock(fd.fd, operation | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK || errno == EINTR ? Attempt::Busy : Attempt::Failed;
+        // The tool may have put a new file in place before this lock was taken.
+        if (fileAt(path) == opened)
+            return Attempt::Locked;
+    }
+    return Attempt::Busy; // the file keeps changing under the path
+}
+
+std::shared_ptr<Database::FileLock> Database::FileLock::take(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        Descriptor fd;
+        FileId file;
+        switch (attempt(name, LOCK_SH, fd, file)) {
+        case Attempt::Locked: {
+            const QString base = sideFileBase(path);
+            auto lock = std::make_shared<FileLock>(file, fd.release(),
+                                                   !QFile::exists(base + QStringLiteral("-wal")) &&
+                                                       !QFile::exists(base + QStringLiteral("-shm")));
+            locks().insert(file, lock);
+            return lock;
+        }
+        case Attempt::OwnConnection:
+            return locks().value(file).lock();
+        case Attempt::Busy:
+            break;
+        case Attempt::NoFile:
+        case Attempt::Failed:
+            return nullptr; // SQLite tells what is wrong with the file; a disk without such locks goes on
+        }
+        if (waited.elapsed() >= kReplacementWaitMs)
+            throw DbError::of(path, SQLITE_BUSY);
+        QThread::msleep(2);
+    }
+}
+
 Database::Database(const QString& path) : m_path(path) {}
 
 Database::~Database() {
     if (!m_db)
         return;
     sqlite3_close_v2(m_db);
-    if (--openConnections()[m_path] > 0)
+    if (!m_lock)
         return;
-    openConnections().remove(m_path);
-    if (m_madeSideFiles)
+    const bool last = m_lock.use_count() == 1;
+    const bool madeSideFiles = m_lock->madeSideFiles;
+    m_lock.reset();
+    if (last && madeSideFiles)
         removeSideFilesLeftBehind(m_path);
 }
 
 void Database::openWith(int flags) {
     const QByteArray name = m_path.toUtf8();
-    const QString base = sideFileBase(m_path);
-    m_madeSideFiles =
-        !QFile::exists(base + QStringLiteral("-wal")) && !QFile::exists(base + QStringLiteral("-shm"));
+    if (flags & SQLITE_OPEN_CREATE) {
+        // Made here so that it is locked before SQLite opens it, as an existing file is.
+        const int made =
+            ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made >= 0)
+            ::close(made);
+    }
+    m_lock = FileLock::take(m_path);
+    noteFile();
     const int rc = sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int err = m_db ? sqlite3_extended_errcode(m_db) : rc;
         const int systemError = m_db ? sqlite3_system_errno(m_db) : 0;
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_lock.reset();
         throw DbError::of(m_path, err ? err : rc, systemError);
     }
-    ++openConnections()[m_path];
     sqlite3_extended_result_codes(m_db, 1);
     // A field named in double quotes that is gone must fail, not read as its own name in quotes.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -229,7 +389,6 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     if ((file.exists() || file.isSymLink()) && !file.isFile())
         throw DbError::of(path, SQLITE_CANTOPEN);
     std::shared_ptr<Database> db(new Database(path));
-    db->noteFile();
     // A file this program cannot write is opened for reading, as SQLite would do by itself.
     db->openWith(canWrite(path) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     return db;
@@ -237,7 +396,6 @@ std::shared_ptr<Database> Database::open(const QString& path) {
 
 std::shared_ptr<Database> Database::create(const QString& path) {
     std::shared_ptr<Database> db(new Database(path));
-    db->noteFile();
     db->openWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     return db;
 }
@@ -274,17 +432,15 @@ int Database::waitForLock(void* self, int attempt) {
 // Before SQLite opens the file: a file put in place meanwhile is then taken for a replacement,
 // never a replacement for the file open.
 void Database::noteFile() {
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
-        m_device = st.st_dev;
-        m_inode = st.st_ino;
+    if (const std::optional<FileId> file = fileAt(QFile::encodeName(m_path))) {
+        m_device = file->device;
+        m_inode = file->inode;
     }
 }
 
 bool Database::fileStillAtPath() const {
-    struct stat st {};
-    return m_inode != 0 && ::stat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_dev == m_device &&
-           st.st_ino == m_inode;
+    const std::optional<FileId> file = fileAt(QFile::encodeName(m_path));
+    return m_inode != 0 && file && file->device == m_device && file->inode == m_inode;
 }
 
 void Database::fail(int rc) const {
@@ -489,39 +645,38 @@ bool Database::inUse(const QString& path) {
 }
 
 bool Database::whileUnused(const QString& path, const std::function<void()>& action) {
-    // Locks are the process's own: they do not show this program's connections, and closing the
-    // descriptor below would drop the locks those hold. So they are counted instead.
-    const QFileInfo file(path);
-    for (auto it = openConnections().cbegin(); it != openConnections().cend(); ++it)
-        if (QFileInfo(it.key()) == file)
-            return false;
+    // The lock that every connection of this system holds on the file; this process's own
+    // connections are known without it.
+    Descriptor file;
+    FileId id;
+    const FileLock::Attempt attempt = FileLock::attempt(QFile::encodeName(path), LOCK_EX, file, id);
+    if (attempt != FileLock::Attempt::Locked && attempt != FileLock::Attempt::NoFile)
+        return false;
+    // A connection of another program in write-ahead-log mode keeps a read lock on the dead-man byte
+    // of the shared memory; one that begins meanwhile waits for this write lock.
     const QByteArray shm = QFile::encodeName(sideFileBase(path) + QStringLiteral("-shm"));
-    const int fd = ::open(shm.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    Descriptor memory(::open(shm.constData(), O_RDWR | O_CLOEXEC));
+    bool canHold = true;
+    if (memory.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // Made with the mode of a file this user may only read: the lock can be looked at, not taken.
+        memory.fd = ::open(shm.constData(), O_RDONLY | O_CLOEXEC);
+        canHold = false;
+    }
+    if (memory.fd < 0) {
         // Without shared memory no connection has the file open in write-ahead-log mode.
         if (errno != ENOENT)
             return false;
-        action();
-        return true;
+    } else {
+        constexpr off_t deadManByte = 128;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = deadManByte;
+        lock.l_len = 1;
+        if (canHold ? ::fcntl(memory.fd, F_SETLK, &lock) != 0
+                    : ::fcntl(memory.fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK)
+            return false;
     }
-    // Each open connection keeps a read lock on the dead-man byte of the shared memory; one that
-    // begins meanwhile waits for this write lock.
-    constexpr off_t deadManByte = 128;
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = deadManByte;
-    lock.l_len = 1;
-    if (::fcntl(fd, F_SETLK, &lock) != 0) {
-        ::close(fd);
-        return false;
-    }
-    try {
-        action();
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    action();
     return true;
 }

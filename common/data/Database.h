@@ -70,12 +70,14 @@ public:
     // Runs a script of statements that take no parameters (schema set-up).
     void exec(const QString& sql);
 
-    // Whether a connection, of this program or another, has the file at `path` open. In
-    // write-ahead-log mode each one holds a read lock on the file's shared memory for as long as it
-    // is open, idle or not.
+    // Whether a connection, of this program or another, has the file at `path` (or the file a link
+    // there leads to) open. Each connection of this system holds a shared lock on the file for as
+    // long as it is open, whatever the journal mode; a connection of any other program shows only
+    // in write-ahead-log mode, by the read lock it holds on the file's shared memory.
     static bool inUse(const QString& path);
-    // Runs `action` unless such a connection has the file open now, holding off any that would
-    // begin to use it meanwhile; returns whether it ran. `action` may throw.
+    // Runs `action` unless such a connection has the file open now, holding off any of this system
+    // that would begin to use it meanwhile (they then open the file found at `path` afterwards);
+    // returns whether it ran. `action` may throw; it must not open the file itself.
     static bool whileUnused(const QString& path, const std::function<void()>& action);
 
     class Statement;
@@ -93,9 +95,11 @@ private:
     static int waitForLock(void* self, int attempt);
     void noteFile();
 
+    class FileLock;
+
     sqlite3* m_db = nullptr;
     QString m_path;
-    bool m_madeSideFiles = false; // the -wal and -shm files did not exist before this open
+    std::shared_ptr<FileLock> m_lock; // shared by this process's connections to the same file
     int m_busyTimeoutMs = 0;
     QElapsedTimer m_waitingSince;
     // The file this connection opened, as the path named it just before.

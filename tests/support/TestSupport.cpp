@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -245,4 +248,19 @@ void spin(int ms) {
 void settle() {
     spin(0);
     spin(0);
+}
+
+int descriptorsOf(qint64 pid, const QString& path, bool readWrite) {
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const QRegularExpression readWriteFlags(QStringLiteral("flags:\\s*[0-7]*[26]\n")); // O_RDWR
+    int count = 0;
+    for (const QString& fd : QDir(proc + QStringLiteral("fd"))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile info(proc + QStringLiteral("fdinfo/") + fd);
+        count +=
+            QFile::symLinkTarget(proc + QStringLiteral("fd/") + fd) == QFileInfo(path).canonicalFilePath() &&
+            (!readWrite || (info.open(QIODevice::ReadOnly) &&
+                            readWriteFlags.match(QString::fromLatin1(info.readAll())).hasMatch()));
+    }
+    return count;
 }

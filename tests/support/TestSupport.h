@@ -125,3 +125,7 @@ template <class Next> Next& throughOpenGate(Form& gate) {
 // Restarts a stopped timer for real and waits until it has ticked `count` times more, counting
 // through `handler`, which must be the window's own tick handler. The timer keeps running.
 bool waitForRealTicks(Timer& timer, std::function<void()> handler, int count = 5);
+
+// How many descriptors process `pid` has of the file at `path` (not of a deleted file of that name);
+// `readWrite`: only those opened for reading and writing, as SQLite's connections open it.
+int descriptorsOf(qint64 pid, const QString& path, bool readWrite = false);
