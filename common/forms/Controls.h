@@ -93,6 +93,9 @@ private:
 };
 
 // Enter and keypad Enter click the focused button, as Space does; no button is a default button.
+// Disabled by the program while it has the focus, a button keeps the focus in its window, parked on
+// the window itself where a key does nothing: passed on to the next control, a key meant for this
+// one would act there. Enabled again, it takes the focus back unless the user has moved it.
 class CommandButton : public QPushButton {
 public:
     CommandButton(QWidget* parent, const QString& caption);
@@ -100,6 +103,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool m_parked = false;
 };
 
 class Frame : public QGroupBox {
