@@ -110,9 +110,21 @@ private:
     bool m_parked = false;
 };
 
+// Drawn as the platform drew its frames, whatever Qt's style puts where: an etched border whose top
+// edge runs through the middle of the caption line, the caption on that edge at the top left. The
+// children are placed from the frame's own corner, as the windows give their positions, and hold
+// the room inside the border below the caption (its contentsRect()).
 class Frame : public QGroupBox {
 public:
     Frame(QWidget* parent, const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The group box sets its own margins for its style's drawing; these are for ours.
+    void setInsideMargins();
 };
 
 // Option buttons of one frame exclude each other. Selecting one by any means (a click, the
