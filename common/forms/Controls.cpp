@@ -277,7 +277,8 @@ void Frame::paintEvent(QPaintEvent*) {
     const QRect caption(indent, 0, QFontMetrics(font()).horizontalAdvance(title()), step);
     QPainter p(this);
     // The border breaks off a little before the caption and goes on a little after it.
-    p.setClipRegion(QRegion(rect()) - caption.adjusted(-2, 0, 2, 0));
+    if (!title().isEmpty())
+        p.setClipRegion(QRegion(rect()) - caption.adjusted(-2, 0, 2, 0));
     qDrawShadeRect(&p, border, palette(), true, 1, 0);
     p.setClipping(false);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
