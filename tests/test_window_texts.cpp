@@ -126,50 +126,30 @@ QStringList misfits(const Form& f) {
     return out;
 }
 
-// What a frame draws of its own, its children left out, wrong when its border runs through them:
-// nothing inside its contents rect, where its children all lie, and above that its top border
-// running through the middle of its caption. Empty when the frame is drawn right.
+// Where a frame is drawn wrong, empty when right. Its children lie inside its contents rect, where
+// the frame itself draws nothing; above that its top border runs through the middle of its caption.
 QString frameMisdrawn(const Form& f, Frame& frame) {
-    const QString name = where(f, &frame);
     const QRect inside = frame.contentsRect();
     for (const QWidget* c : frame.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!inside.contains(c->geometry()))
-            return QStringLiteral("%1: %2 lies outside the frame's inside").arg(name, c->objectName());
-    const QColor paper(1, 2, 3);
+            return where(f, c) + QStringLiteral(" lies outside its frame's inside");
     QImage drawn(frame.size(), QImage::Format_RGB32);
-    drawn.fill(paper);
-    frame.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-    const auto ink = [&](int x, int y) { return drawn.pixelColor(x, y) != paper; };
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
+    drawn.fill(Qt::magenta);
+    frame.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags()); // the frame alone
+    const auto ink = [&](int x, int y) { return drawn.pixelColor(x, y) != QColor(Qt::magenta); };
+    int border = 0, captionTop = -1, captionBottom = -1; // the right side begins at the top border
+    while (border < inside.top() && !ink(drawn.width() - 2, border))
+        ++border;
+    for (int y = 0; y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            if (ink(x, y))
-                return QStringLiteral("%1: drawn at %2,%3 among the children").arg(name).arg(x).arg(y);
-    // The border's top edge is the first row with an unbroken line a quarter of the width long,
-    // which no row of letters has; the caption is what is drawn above the inside apart from the
-    // border's rows and sides.
-    int border = -1, captionTop = -1, captionBottom = -1;
-    for (int y = 0; y < inside.top(); ++y) {
-        int line = 0, longest = 0;
-        for (int x = 0; x < drawn.width(); ++x)
-            longest = std::max(longest, line = ink(x, y) ? line + 1 : 0);
-        if (longest >= drawn.width() / 4) {
-            if (border < 0)
-                border = y;
-            continue;
-        }
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (ink(x, y)) {
+            if (ink(x, y) && y != border && y != border + 1) {
+                if (y >= inside.top())
+                    return where(f, &frame) + QStringLiteral(" draws among its children");
                 captionTop = captionTop < 0 ? y : captionTop;
                 captionBottom = y;
-                break;
             }
-    }
-    if (border < 0 || captionTop < 0 || !(captionTop < border && border < captionBottom))
-        return QStringLiteral("%1: caption in rows %2 to %3, top border in row %4")
-            .arg(name)
-            .arg(captionTop)
-            .arg(captionBottom)
-            .arg(border);
+    if (!(captionTop >= 0 && captionTop < border && border < captionBottom))
+        return where(f, &frame) + QStringLiteral(" draws its top border off its caption");
     return QString();
 }
 
