@@ -3,6 +3,7 @@
 
 #include "Database.h"
 #include "Recordset.h"
+#include "Schema.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -172,13 +174,43 @@ private slots:
         QVERIFY(column0(folder).contains(QStringLiteral("x")));
     }
 
+    // Another program's lock keeps the program waiting about half a second at a time: the
+    // connections share that allowance until the event loop turns, so a handler that meets the lock
+    // in several statements does not wait for each.
+    void lockWaitsShareHalfASecondPerTurnOfTheEventLoop() {
+        TestFolder folder;
+        auto holder = Database::open(folder.dbPath());
+        auto store = Database::open(folder.dbPath());
+        auto other = Database::open(folder.dbPath());
+        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QElapsedTimer t;
+        const auto refusedAfter = [&](Database& db) { // ms, or -1 when it was not refused as busy
+            t.start();
+            try {
+                db.insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
+            } catch (const DbError& e) {
+                return e.busy() ? t.elapsed() : -1;
+            }
+            return qint64(-1);
+        };
+        const qint64 first = refusedAfter(*store);
+        const qint64 sameTurn[] = {refusedAfter(*other), refusedAfter(*store)};
+        QCoreApplication::processEvents();
+        const qint64 nextTurn = refusedAfter(*other);
+        holder->exec(QStringLiteral("COMMIT"));
+        QVERIFY2(first >= 450 && first < 2500, qPrintable(QString::number(first)));
+        for (qint64 ms : sameTurn)
+            QVERIFY2(ms >= 0 && ms < 300, qPrintable(QString::number(ms)));
+        QVERIFY2(nextTurn >= 450, qPrintable(QString::number(nextTurn)));
+    }
+
     void aWriterWaitsForAShortLockToEnd() {
         // The real default timeout outlasts a short transaction of the other program.
         TestFolder folder;
         auto holder = Database::open(folder.dbPath());
         auto writer = Database::open(folder.dbPath());
         holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        QTimer::singleShot(200, [&] { holder->exec(QStringLiteral("COMMIT")); });
+        QTimer::singleShot(100, [&] { holder->exec(QStringLiteral("COMMIT")); });
         QThread* thread = QThread::create([&] {
             writer->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("waited")});
         });
@@ -190,16 +222,34 @@ private slots:
 
     // A program that only read a file it cannot write leaves the folder as it found it, also when
     // two of its connections read at once; a write through it fails as a read-only one. (Root can
-    // write any file, so the test opens as such a program opens.)
+    // write any file, so the test opens as such a program opens.) A folder it cannot write (a
+    // read-only disk, another user's folder) keeps SQLite from making its -wal and -shm: that is
+    // told, and that nothing was changed, not merely that the file does not open.
     void readingAFileItCannotWriteLeavesNoSideFiles() {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
         Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
         const QStringList alone{QStringLiteral("DataProg.mdb")};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
+        const auto folderTold = [&](const QString& text) {
+            QCOMPARE(text,
+                     QStringLiteral("В папку, где лежит файл базы данных %1, нельзя записывать: диск "
+                                    "доступен только для чтения или у пользователя нет прав на запись в "
+                                    "неё, а обеим программам нужно записывать в эту папку. Ничего не "
+                                    "изменено.")
+                         .arg(path));
+        };
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            folderTold(checkDatabase(path));
+            QVERIFY(
+                QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::WriteOwner));
+        }
         if (geteuid() != 0)
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
         Database::setOpenReadOnlyForTests(true);
+        folderTold(DbError::of(path, 14).message());   // what SQLite reports on a read-only disk
+        folderTold(DbError::of(path, 1544).message()); // and in a folder of another user
         auto first = Database::open(path);
         auto second = Database::open(path);
         QCOMPARE(first->tables(), QStringList{QStringLiteral("t")});
@@ -209,12 +259,30 @@ private slots:
             QFAIL("a read-only connection wrote");
         } catch (const DbError& e) {
             QVERIFY2(e.readOnly(), e.what());
-            toldInRussian(e, path, QStringLiteral("только для чтения"));
+            folderTold(e.message());
         }
         second.reset();
         QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the first still reads through it
         first.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
+    }
+
+    // A write through a connection to a file that another was renamed over (SQLite refuses it
+    // without write-ahead logging) is told as what happened, not as a disk that cannot be written.
+    void aWriteIntoAFileReplacedMeanwhileIsToldSo() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
+        const QString other = dir.path() + QStringLiteral("/other.mdb");
+        for (const QString& p : {path, other})
+            Database::create(p)->exec(QStringLiteral("CREATE TABLE t(x)"));
+        auto old = Database::open(path);
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        try {
+            old->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("lost")});
+            QFAIL("wrote into a file no longer in place");
+        } catch (const DbError& e) {
+            toldInRussian(e, path, QStringLiteral("заменён другим файлом"));
+        }
     }
 
 private:

@@ -8,10 +8,12 @@
 #include "TestSupport.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -250,6 +252,58 @@ private slots:
         QVERIFY(fileRead);
         QCOMPARE(d.FileName, dir.path() + QLatin1Char('/') + first.last());
         QVERIFY(FileDialog::asked().isEmpty());
+    }
+
+    // The executables entry lists the files that may be executed and no other: none where the
+    // folder holds none, and hidden ones too once the user has hidden files shown.
+    void realDialogsExecutablesEntry_data() {
+        QTest::addColumn<QStringList>("executables");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("hiddenShown");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList others{"notes.txt", "setup.exe", ".profile"};
+        QTest::newRow("no executables") << QStringList() << others << false << QStringList{"sub"};
+        QTest::newRow("no executables, hidden files shown")
+            << QStringList() << others << true << QStringList{"sub"};
+        QTest::newRow("hidden files shown")
+            << QStringList{"editor", ".run"} << others << true << QStringList{"sub", ".run", "editor"};
+        QTest::newRow("hidden files not shown")
+            << QStringList{"editor", ".run"} << others << false << QStringList{"sub", "editor"};
+    }
+    void realDialogsExecutablesEntry() {
+        QFETCH(QStringList, executables);
+        QFETCH(QStringList, others);
+        QFETCH(bool, hiddenShown);
+        QFETCH(QStringList, shown);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        for (const QString& name : executables)
+            makeFile(dir.filePath(name), true);
+        for (const QString& name : others)
+            makeFile(dir.filePath(name), false);
+        FileDialog::setScripted(false);
+        QStringList names;
+        bool loaded = false;
+        later([&] {
+            QFileDialog* dialog = nullptr;
+            if (!waitUntil([&] { return (dialog = visibleDialog()) != nullptr; }))
+                return;
+            auto* files = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog,
+                             [&](const QString& path) { loaded = loaded || path == dir.path(); });
+            dialog->setDirectory(dir.path());
+            if (hiddenShown)
+                dialog->findChild<QAction*>(QStringLiteral("qt_show_hidden_action"))->trigger();
+            // Everything the folder holds has reached the list: what should not show has had its chance.
+            waitUntil([&] { return loaded && shownNames(dialog) == shown; });
+            names = shownNames(dialog);
+            dialog->reject();
+        });
+        FileDialog d;
+        d.Filter = ExeFilter;
+        QVERIFY_THROWS_EXCEPTION(DialogCancelled, d.ShowOpen());
+        QVERIFY(loaded);
+        QCOMPARE(names, shown);
     }
 
     void realDialogCancelledLeavesFileNameAlone() {

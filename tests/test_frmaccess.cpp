@@ -291,6 +291,9 @@ private slots:
         a.txtMain->paste(); // "й" written as a letter and its combining breve
         QCOMPARE(a.txtMain->text(), QStringLiteral("xyz😀😀"));
         QCOMPARE(a.txtMain->cursorPosition(), 3);
+        a.Text2->end(false);
+        typeText(a.Text2, QStringLiteral("\u0301")); // an accent into the full box: refused
+        QCOMPARE(a.Text2->text(), QStringLiteral("passpass"));
         click(a.cmdBack);
         settle();
         QVERIFY(!rt::loaded<frmAccess>());

@@ -208,11 +208,14 @@ private slots:
         QCOMPARE(MessageBoxes::asked().last().title, QStringLiteral("Удаление"));
         QCOMPARE(folder.rows(Programs).size(), 2);
         QCOMPARE(f.txtName->text(), QStringLiteral("Игра"));
+        dismissNextQuestion(Dismiss::Escape); // the real box dismissed: "Нет"
+        click(f.cmdDelete);
+        QCOMPARE(folder.rows(Programs).size(), 2);
         MessageBoxes::setNextAnswer(rt::vbYes);
         click(f.cmdDelete);
         QCOMPARE(folder.rows(Programs).size(), 1);
         QCOMPARE(f.txtName->text(), QStringLiteral("Блокнот"));
-        QCOMPARE(prompts().size(), 2);
+        QCOMPARE(prompts().size(), 3);
     }
 
     void deletingTheLastRecordLeavesAUsableWindowWithNoRecord() {
@@ -345,6 +348,30 @@ private slots:
         settle();
         QVERIFY(!rt::loaded<frmAdd>() && prompts().size() == 4);
         QCOMPARE(folder.rows(Programs)[0][0], QStringLiteral("Блокнот!"));
+    }
+
+    // The question of the close box dismissed (Escape, its close box) keeps the half-made record:
+    // the window stays with what was typed.
+    void dismissingTheCloseBoxQuestionKeepsTheTypedRecord_data() {
+        QTest::addColumn<Dismiss>("how");
+        QTest::newRow("scripted") << Dismiss::Scripted;
+        QTest::newRow("Escape") << Dismiss::Escape;
+        QTest::newRow("the box's close box") << Dismiss::CloseBox;
+    }
+    void dismissingTheCloseBoxQuestionKeepsTheTypedRecord() {
+        QFETCH(Dismiss, how);
+        TestFolder folder;
+        folder.fill(Types, twoTypes());
+        frmAdd& f = openForm<frmAdd>();
+        click(f.cmdAdd);
+        typeText(f.txtName, QStringLiteral("Черновик"));
+        dismissNextQuestion(how);
+        f.close();
+        settle();
+        QVERIFY(rt::loaded<frmAdd>() == &f);
+        QVERIFY(askedToStay({QStringLiteral("Введите тип программы")}));
+        QCOMPARE(f.txtName->text(), QStringLiteral("Черновик"));
+        QVERIFY(f.DatEdit->records().isNew() && f.DatEdit->records().isChanged());
     }
 
     void backKeepsTheWindowAndTheRecordWhenTheDatabaseRefusesIt() {

@@ -177,6 +177,8 @@ private slots:
         click(f.cmdDelete); // No
         QCOMPARE(MessageBoxes::asked().last().title, QStringLiteral("Удаление"));
         QCOMPARE(MessageBoxes::asked().last().buttons, 4);
+        dismissNextQuestion(Dismiss::CloseBox); // the real box dismissed: "Нет"
+        click(f.cmdDelete);
         QCOMPARE(folder.rows(Types).size(), 2);
         MessageBoxes::setNextAnswer(rt::vbYes);
         click(f.cmdDelete);
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(!f.Data1->records().hasCurrent());
         QCOMPARE(f.txtName->text(), QString());
         QCOMPARE(f.lblPic->text(), QString());
-        QCOMPARE(prompts(), QStringList(3, DeleteQuestion));
+        QCOMPARE(prompts(), QStringList(4, DeleteQuestion));
         // Still usable: a new category is added and stored on the way out.
         click(f.cmdAdd);
         typeText(f.txtName, QStringLiteral("Снова"));
@@ -248,9 +250,13 @@ private slots:
         QCOMPARE(folder.rows(Types)[1], (QStringList{QStringLiteral("Новая"), ErrorPicturePath}));
         frmNewCateg& g = openForm<frmNewCateg>();
         g.txtName->clear();
+        dismissNextQuestion(Dismiss::Escape); // dismissed on the real box: stays with the edit
+        g.close();
+        settle();
+        QVERIFY(g.isLoaded() && g.txtName->text().isEmpty() && prompts().size() == 2);
         g.close(); // "Нет"
         settle();
-        QVERIFY(!rt::loaded<frmNewCateg>() && prompts().size() == 2);
+        QVERIFY(!rt::loaded<frmNewCateg>() && prompts().size() == 3);
         QCOMPARE(folder.rows(Types)[0][0], QStringLiteral("Офис"));
     }
     // A second Settings deleted the category being edited: "Назад" still closes, and says which

@@ -679,6 +679,42 @@ private slots:
         settings->exec(QStringLiteral("COMMIT"));
     }
 
+    // The question dismissed (Escape, its close box) keeps the launches: the chooser stays, and
+    // once the lock is gone they are stored.
+    void dismissingTheQuestionKeepsTheLaunches_data() {
+        QTest::addColumn<bool>("closeBox"); // else "Назад"
+        QTest::addColumn<Dismiss>("how");
+        QTest::newRow("Назад, scripted") << false << Dismiss::Scripted;
+        QTest::newRow("Назад, Escape") << false << Dismiss::Escape;
+        QTest::newRow("close box, the box's close box") << true << Dismiss::CloseBox;
+    }
+    void dismissingTheQuestionKeepsTheLaunches() {
+        QFETCH(bool, closeBox);
+        QFETCH(Dismiss, how);
+        Database::setDefaultBusyTimeoutForTests(50);
+        TestFolder folder;
+        folder.fill(QStringLiteral("Programs"),
+                    {prog(QStringLiteral("true"), QStringLiteral("Игры"), QStringLiteral("/bin/true"))});
+        FrmStart& w = openChooser(folder, QStringLiteral("Игры"));
+        const auto leave = [&] {
+            closeBox ? void(w.close()) : click(w.cmdBack);
+            settle();
+        };
+        auto settings = Database::open(folder.dbPath());
+        settings->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (int i = 0; i < 3; ++i)
+            click(w.cmdOpen);
+        dismissNextQuestion(how);
+        leave();
+        QVERIFY(rt::loaded<FrmStart>() == &w);
+        QVERIFY(askedToStay({QStringLiteral("держит заблокированным другая программа")}));
+        settings->exec(QStringLiteral("COMMIT"));
+        leave();
+        QVERIFY(!rt::loaded<FrmStart>());
+        QCOMPARE(prompts().size(), 1);
+        QCOMPARE(folder.rows(QStringLiteral("Fixing")).size(), 3);
+    }
+
     // A launcher killed while the chooser is open must not lose the starts it made: each record
     // is on disk when the start's handler returns, and nothing is left pending for "Назад".
     void startIsOnDiskWhenItsHandlerReturns() {

@@ -237,6 +237,30 @@ private slots:
         click(g.cmdOk);
         QCOMPARE(prompts(), (QStringList{"Облом", "Доступ запрещен"}));
         QCOMPARE(StandIn::activations, 1);
+
+        // A file put in place of the one the gate opened (a database prepared anew, a restored
+        // copy): "Принять" judges by the file now at the path, its password and its code.
+        rt::run([&] { rt::Unload(g); });
+        folder.setAccess("1", "1", "1");
+        PasswordGate& again = gate(Instance(which));
+        rt::Show(again);
+        settle();
+        typeText(again.txtPassword, password + "9"); // the password of the file it opened
+        PrepareOptions replacement;
+        replacement.progrPassword = replacement.settingsPassword = replacement.lookPassword = "pw2";
+        folder.replaceDatabase(replacement);
+        click(again.cmdOk);
+        again.txtPassword->clear();
+        typeText(again.txtPassword, "pw2");
+        click(again.cmdOk);
+        settle();
+        QCOMPARE(StandIn::activations, 2);
+        replacement.mainProgCode = replacement.settingsCode = replacement.passwordCode = "0";
+        folder.replaceDatabase(replacement);
+        click(again.cmdOk);
+        QCOMPARE(prompts(), (QStringList{"Облом", "Доступ запрещен", "Облом", "Доступ запрещен"}));
+        QCOMPARE(StandIn::activations, 2);
+        QVERIFY(!again.cmdOk->isEnabled());
     }
 
     void modalInstanceWaitsForItsSuccessor() {

@@ -6,6 +6,7 @@
 #include "Runtime.h"
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtTest>
@@ -33,6 +34,32 @@ bool showsTheCorner(const QImage& image) {
         return c.blue() - c.red();
     };
     return blueness(1, 1) > 150 && blueness(4, 1) < -150 && blueness(1, 4) < -150;
+}
+
+// A JPEG of `size`, its left half red and its right half blue, whose camera says how to turn it
+// (EXIF orientation). Qt writes no EXIF, so the segment is put in by hand after the JFIF one.
+QByteArray jpegTurned(QSize size, quint16 orientation) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    // APP1: "Exif", a big-endian TIFF header, one directory of one entry: tag 0x0112, a SHORT.
+    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"
+                                                "0001"
+                                                "011200030000000100") +
+                            char(orientation) +
+                            QByteArray::fromHex("0000"
+                                                "00000000");
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    const qsizetype length = body.size() + 2;
+    const QByteArray app1 = QByteArray::fromHex("ffe1") + char(length >> 8) + char(length & 0xff) + body;
+    qsizetype at = 2; // after the start of the image, and after a JFIF segment if there is one
+    if (jpeg.mid(2, 2) == QByteArray::fromHex("ffe0"))
+        at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
+    return jpeg.insert(at, app1);
 }
 
 QString loadError(const QString& path) {
@@ -221,6 +248,94 @@ private slots:
         }
         QCOMPARE(pictureFilesReadForTests(), 1 + 80);
     }
+    // A polled picture that is rewritten again and again counts once against the budget, so the
+    // pictures polled beside it stay kept and are not read again.
+    void aRewrittenPictureCountsOnce() {
+        resetPictureCacheForTests();
+        QTemporaryDir dir;
+        const QString polled =
+            writePicture(dir.path(), QStringLiteral("polled.png"), Qt::green, {400, 400}, "PNG");
+        const QString path = dir.filePath(QStringLiteral("redone.png"));
+        LoadPicture(polled);
+        const qint64 one = pictureCacheBytesForTests();
+        for (int i = 0; i < 60; ++i) {
+            const QColor colour(255, i * 4, 0);
+            writePicture(dir.path(), QStringLiteral("redone.png"), colour, {400, 400}, "PNG");
+            // A stamp of its own each time, however fast the rewrites come.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) &&
+                    file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000 + i),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+            QCOMPARE(centre(LoadPicture(path)), colour);
+            LoadPicture(polled);
+        }
+        QCOMPARE(pictureCacheBytesForTests(), 2 * one); // two pictures of one size, paths of one length
+        QCOMPARE(pictureFilesReadForTests(), 1 + 60);
+    }
+
+    // When the budget is full, the picture used least recently goes first, whenever it was loaded.
+    void theLeastRecentlyUsedPictureGoesFirst() {
+        resetPictureCacheForTests();
+        QTemporaryDir dir;
+        const auto picture = [&](const QString& name) {
+            return writePicture(dir.path(), name, Qt::yellow, {400, 400}, "PNG");
+        };
+        const QString a = picture(QStringLiteral("a00")), b = picture(QStringLiteral("b00")),
+                      c = picture(QStringLiteral("c00"));
+        for (const QString& p : {a, b, c, a}) // "a" used again: "b" is now the least recent
+            LoadPicture(p);
+        // Pictures of the same size and path length until the first one is dropped for them.
+        bool dropped = false;
+        for (int i = 0; i < 100 && !dropped; ++i) {
+            const qint64 before = pictureCacheBytesForTests();
+            LoadPicture(picture(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'))));
+            dropped = pictureCacheBytesForTests() == before;
+        }
+        QVERIFY(dropped);
+        const auto read = [](const QString& p) {
+            const int before = pictureFilesReadForTests();
+            LoadPicture(p);
+            return pictureFilesReadForTests() > before;
+        };
+        QVERIFY(!read(a));
+        QVERIFY(!read(c));
+        QVERIFY(read(b));
+    }
+
+    // A camera's photo shows the way up its camera says, also when it is decoded small.
+    void aPhotoIsTurnedAsItsCameraSays_data() {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("redOnTop"); // else red on the left, as stored
+        QTest::newRow("upright") << QSize(40, 20) << 1 << QSize(40, 20) << false;
+        QTest::newRow("turn right") << QSize(40, 20) << 6 << QSize(20, 40) << true;
+        QTest::newRow("turn right, large") << QSize(1200, 600) << 6 << QSize(400, 400) << true;
+    }
+    void aPhotoIsTurnedAsItsCameraSays() {
+        QFETCH(QSize, stored);
+        QFETCH(int, orientation);
+        QFETCH(QSize, shown);
+        QFETCH(bool, redOnTop);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpegTurned(stored, quint16(orientation))) > 0);
+        file.close();
+        const QImage image = LoadPicture(path);
+        QCOMPARE(image.size(), shown);
+        const auto redness = [&](int x, int y) {
+            const QColor c = image.pixelColor(x * (image.width() - 1) / 4, y * (image.height() - 1) / 4);
+            return c.red() - c.blue();
+        };
+        // Red where the camera's left ends up, blue opposite.
+        const bool top = redness(2, 1) > 150 && redness(2, 3) < -150;
+        const bool left = redness(1, 2) > 150 && redness(3, 2) < -150;
+        QVERIFY2(redOnTop ? top && !left : left && !top,
+                 qPrintable(QStringLiteral("%1 %2").arg(top).arg(left)));
+    }
+
     // A picture path may name any file: one far larger than a picture can be is refused like an
     // unreadable one, without being read into memory; a file that shrinks back loads again.
     void hugeFileIsRefusedWithoutBeingRead() {

@@ -394,6 +394,36 @@ private slots:
                  (QStringList{QStringLiteral("a edited"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
+    // A table or a field removed while a program runs is named as the start-up check names it,
+    // whether a move reads the record or a store writes it; the edit stays.
+    void aTableOrFieldRemovedMeanwhileIsNamed_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text"); // %1: the database file
+        QTest::newRow("table") << QStringLiteral("DROP TABLE Types")
+                               << QStringLiteral("В базе данных %1 нет таблицы Types.");
+        QTest::newRow("field") << QStringLiteral("DROP TABLE Types; CREATE TABLE Types (NameType TEXT)")
+                               << QStringLiteral("В таблице Types базы данных %1 нет поля IconType.");
+    }
+    void aTableOrFieldRemovedMeanwhileIsNamed() {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        TestFolder folder;
+        folder.fill(kTypes, {{QStringLiteral("a")}, {QStringLiteral("b")}});
+        auto rs = openTypes(folder);
+        folder.db().exec(sql);
+        const QString missing = text.arg(folder.dbPath());
+        for (const QString& before : {QString(), QStringLiteral("Изменения не сохранены. ")}) {
+            try {
+                rs->MoveNext(); // the second time, the edit below is stored first
+                QFAIL("read or stored what is gone");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().startsWith(before + missing), e.what());
+            }
+            rs->setValue(QStringLiteral("IconType"), QStringLiteral("edited"));
+        }
+        QVERIFY(rs->isChanged());
+    }
+
     void storeOnAReadOnlyConnectionFailsAndKeepsTheEdit() {
         // The connection refuses every write, as one to a write-protected file does.
         TestFolder folder;

@@ -263,28 +263,71 @@ private slots:
         QCOMPARE(prompts().size(), 1);
     }
 
-    // The real box: Enter presses "Да", Escape "Нет"; it bears the program's name, and room for it.
+    // The real box: Enter presses "Да"; Escape and the box's close box give the answer that loses
+    // nothing: "Нет" to a delete question, staying to a question that offers to stay with the
+    // user's work. It bears the program's name, and room for it.
+    void realMessageBoxesAnswerAsTheirButtonsSay_data() {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("how"); // a key, "close box" or the button's text
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("seen"); // title, width, the buttons, the default, the escape
+        const struct {
+            const char* question;
+            const char* how;
+            int answer;
+        } rows[] = {{"delete", "Escape", rt::vbNo},       {"delete", "close box", rt::vbNo},
+                    {"delete", "Enter", rt::vbYes},       {"notice", "Enter", rt::vbOK},
+                    {"notice", "close box", rt::vbOK},    {"stay", "Escape", rt::vbYes},
+                    {"stay", "close box", rt::vbYes},     {"stay", "Нет", rt::vbNo},
+                    {"store again", "Escape", rt::vbYes}, {"store again", "close box", rt::vbYes}};
+        for (const auto& r : rows) {
+            const QString question = QString::fromUtf8(r.question);
+            const QString seen = question == QLatin1String("notice")   ? "Settings/wide/OK//"
+                                 : question == QLatin1String("delete") ? "Settings/wide/Да/Нет/Да/Нет"
+                                                                       : "Settings/wide/Да/Нет/Да/Да";
+            QTest::addRow("%s, %s", r.question, r.how)
+                << question << QString::fromUtf8(r.how) << r.answer << seen;
+        }
+    }
     void realMessageBoxesAnswerAsTheirButtonsSay() {
+        QFETCH(QString, question);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(QString, seen);
         MessageBoxes::setScripted(false);
         rt::setProgramTitle(QStringLiteral("Settings"));
-        QStringList seen;
-        const auto answer = [&seen](int buttons, Qt::Key key) {
-            later([&seen, key] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                const QList<QAbstractButton*> marked{box->defaultButton(), box->escapeButton()};
-                QStringList texts{box->windowTitle(), box->width() >= twips(3600) ? "wide" : "narrow"};
-                for (QAbstractButton* b : box->buttons() + marked) // the buttons, the default, the escape
-                    texts << (b ? b->text() : QString());
-                seen << texts.join(u'/');
-                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
-            });
-            return rt::MsgBox(QStringLiteral("Удалить?"), buttons);
-        };
-        QCOMPARE(answer(rt::vbYesNo, Qt::Key_Escape), int(rt::vbNo));
-        QCOMPARE(answer(rt::vbYesNo, Qt::Key_Return), int(rt::vbYes));
-        QCOMPARE(answer(rt::vbOKOnly, Qt::Key_Return), int(rt::vbOK));
-        QCOMPARE(seen, (QStringList{"Settings/wide/Да/Нет/Да/Нет", "Settings/wide/Да/Нет/Да/Нет",
-                                    "Settings/wide/OK//"}));
+        QString shown;
+        later([&shown, how] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            const QList<QAbstractButton*> marked{box->defaultButton(), box->escapeButton()};
+            QStringList texts{box->windowTitle(), box->width() >= twips(3600) ? "wide" : "narrow"};
+            for (QAbstractButton* b : box->buttons() + marked)
+                texts << (b ? b->text() : QString());
+            shown = texts.join(u'/');
+            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(focus, Qt::Key_Escape);
+            else if (how == QLatin1String("Enter"))
+                QTest::keyClick(focus, Qt::Key_Return);
+            else if (how == QLatin1String("close box"))
+                box->close();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == how)
+                    b->click();
+        });
+        int got = 0;
+        if (question == QLatin1String("delete"))
+            got = rt::MsgBox(QStringLiteral("Удалить?"), rt::vbYesNo);
+        else if (question == QLatin1String("notice"))
+            got = rt::MsgBox(QStringLiteral("Облом"));
+        else if (question == QLatin1String("stay"))
+            got = rt::AskToStay(QStringLiteral("Остаться?")) ? rt::vbYes : rt::vbNo;
+        else
+            got = rt::AskToStayAndStoreAgain(QStringLiteral("Не сохранено.")) ? rt::vbYes : rt::vbNo;
+        QCOMPARE(got, answer);
+        QCOMPARE(shown, seen);
     }
 
     void failingLoadLeavesNoHalfLoadedWindow() {
@@ -397,6 +440,50 @@ private slots:
         rt::Unload(e);
         QCOMPARE(folder.rows(QStringLiteral("Types")),
                  (QList<QStringList>{{"раз", ""}, {"xдва", ""}, {"три-вставка", ""}}));
+    }
+
+    // Typing or pasting into a box with a typing limit never takes away what it held: what does not
+    // fit whole of a character (a letter and its accent) is refused, and the record stays as it was.
+    void aLimitedBoxKeepsWhatItHeld_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("after");
+        const QString accent = QStringLiteral("\u0301");
+        QTest::newRow("accent into a full box") << "abe" << 3 << accent << false << "abe";
+        QTest::newRow("accent after the first letter of a full box")
+            << "abe" << 1 << accent << false << "abe";
+        QTest::newRow("accent pasted into a full box") << "abe" << 3 << accent << true << "abe";
+        QTest::newRow("accent into the last free place") << "ab" << 2 << accent << false << "ab\u0301";
+        QTest::newRow("a letter and its accent for one free place") << "ab" << 2 << "e\u0301" << true << "ab";
+        QTest::newRow("a letter into the last place, then its accent")
+            << "ab" << 2 << "e\u0301" << false << "abe";
+        QTest::newRow("a breve into a full Cyrillic box") << "пар" << 3 << "\u0306" << false << "пар";
+    }
+    void aLimitedBoxKeepsWhatItHeld() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, after);
+        TestFolder folder;
+        folder.fill(QStringLiteral("Types"), {{before, ""}});
+        Editor& e = rt::form<Editor>();
+        rt::Show(e);
+        settle();
+        e.name->setTypingLimit(3);
+        e.name->setCursorPosition(cursor);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            e.name->paste();
+        } else {
+            typeText(e.name, typed);
+        }
+        QCOMPARE(e.name->text(), after);
+        QCOMPARE(e.data->records().value(QStringLiteral("NameType")), after);
+        rt::Unload(e);
+        QCOMPARE(folder.rows(QStringLiteral("Types")), (QList<QStringList>{{after, ""}}));
     }
 
     // Enter and keypad Enter click the focused button; in a text box Enter clicks nothing.

@@ -1,18 +1,62 @@
 #include "Database.h"
 
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kDefaultBusyTimeoutMs = 5000;
+// Each write of either program is one short transaction, over in a few milliseconds: this outlasts
+// it by far, yet a window that meets a lock held for long answers again after half a second.
+constexpr int kDefaultBusyTimeoutMs = 500;
 int defaultBusyTimeoutMs = kDefaultBusyTimeoutMs;
 bool openReadOnlyForTests = false;
+
+// The program's allowance for waiting on other programs' locks. It is drawn from by the first wait
+// after the event loop turned and renewed when it turns again (a posted call runs then, in whichever
+// loop runs). Without an application object no loop turns: each wait has it all.
+struct LockWaitAllowance {
+    std::mutex mutex;
+    QDeadlineTimer until;
+    bool drawn = false;
+
+    qint64 left() {
+        if (!QCoreApplication::instance())
+            return defaultBusyTimeoutMs;
+        const std::lock_guard lock(mutex);
+        if (!drawn) {
+            drawn = true;
+            until.setRemainingTime(defaultBusyTimeoutMs);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [this] { renew(); }, Qt::QueuedConnection);
+        }
+        return until.remainingTime();
+    }
+    void renew() {
+        const std::lock_guard lock(mutex);
+        drawn = false;
+    }
+};
+
+LockWaitAllowance& lockWaitAllowance() {
+    static LockWaitAllowance allowance;
+    return allowance;
+}
+
+bool canWrite(const QString& path) {
+    return !openReadOnlyForTests && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
 
 // Connections of this process per file: the side files are looked at only when the last one closes.
 QHash<QString, int>& openConnections() {
@@ -41,6 +85,29 @@ void removeSideFilesLeftBehind(const QString& path) {
         ::unlink(wal.constData());
         ::unlink(shm.constData());
     });
+}
+
+// A failure that left everything as it was: the message says so, the reason alone does not.
+DbError nothingChanged(const QString& reason, int code) {
+    return DbError(reason + QStringLiteral(" Ничего не изменено."), code, reason);
+}
+
+// The file or its folder cannot be written, which both programs need.
+DbError notWritable(const QString& path, int code) {
+    // SQLite keeps its -wal and -shm beside the file, so the folder must be writable as well.
+    if (code == SQLITE_READONLY_DIRECTORY || !canWrite(QFileInfo(sideFileBase(path)).absolutePath()))
+        return nothingChanged(
+            QStringLiteral(
+                "В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен только для "
+                "чтения или у пользователя нет прав на запись в неё, а обеим программам нужно "
+                "записывать в эту папку.")
+                .arg(path),
+            code);
+    return nothingChanged(
+        QStringLiteral("В файл базы данных %1 нельзя записывать: у пользователя нет прав на "
+                       "запись в него, а обеим программам нужно записывать в этот файл.")
+            .arg(path),
+        code);
 }
 
 QString quoted(const QString& identifier) {
@@ -76,8 +143,12 @@ DbError DbError::of(const QString& path, int code, int systemError) {
         sentence = QStringLiteral("Файл %1 держит заблокированным другая программа.");
         break;
     case SQLITE_READONLY:
-        sentence = QStringLiteral("Файл %1 или его папка доступны только для чтения.");
-        break;
+        if (code == SQLITE_READONLY_DBMOVED)
+            return nothingChanged(
+                QStringLiteral("Файл базы данных %1 заменён другим файлом, пока программа работала с ним.")
+                    .arg(path),
+                code);
+        return notWritable(path, code);
     case SQLITE_CANTOPEN: {
         const QFileInfo file(path);
         if (!file.exists() && !file.isSymLink())
@@ -88,6 +159,8 @@ DbError DbError::of(const QString& path, int code, int systemError) {
             sentence = QStringLiteral("Файл базы данных %1 не открывается.");
         else if (!file.isReadable())
             sentence = QStringLiteral("Нет прав на чтение файла базы данных %1.");
+        else if (!canWrite(QFileInfo(sideFileBase(path)).absolutePath()))
+            return notWritable(path, code); // SQLite cannot make its side files there
         else
             sentence = QStringLiteral("Файл базы данных %1 не открывается.");
         break;
@@ -143,6 +216,9 @@ void Database::openWith(int flags) {
     }
     ++openConnections()[m_path];
     sqlite3_extended_result_codes(m_db, 1);
+    // A field named in double quotes that is gone must fail, not read as its own name in quotes.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     setBusyTimeout(defaultBusyTimeoutMs);
 }
 
@@ -153,20 +229,22 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     if ((file.exists() || file.isSymLink()) && !file.isFile())
         throw DbError::of(path, SQLITE_CANTOPEN);
     std::shared_ptr<Database> db(new Database(path));
+    db->noteFile();
     // A file this program cannot write is opened for reading, as SQLite would do by itself.
-    const bool writable = !openReadOnlyForTests && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-    db->openWith(writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    db->openWith(canWrite(path) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     return db;
 }
 
 std::shared_ptr<Database> Database::create(const QString& path) {
     std::shared_ptr<Database> db(new Database(path));
+    db->noteFile();
     db->openWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     return db;
 }
 
 void Database::setDefaultBusyTimeoutForTests(int ms) {
     defaultBusyTimeoutMs = ms < 0 ? kDefaultBusyTimeoutMs : ms;
+    lockWaitAllowance().renew();
 }
 
 void Database::setOpenReadOnlyForTests(bool readOnly) {
@@ -174,7 +252,39 @@ void Database::setOpenReadOnlyForTests(bool readOnly) {
 }
 
 void Database::setBusyTimeout(int ms) {
-    sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms;
+    sqlite3_busy_handler(m_db, &Database::waitForLock, this);
+}
+
+int Database::waitForLock(void* self, int attempt) {
+    auto* db = static_cast<Database*>(self);
+    if (attempt == 0)
+        db->m_waitingSince.start();
+    const qint64 own = db->m_busyTimeoutMs - db->m_waitingSince.elapsed();
+    if (own <= 0)
+        return 0;
+    const qint64 left = std::min(own, lockWaitAllowance().left());
+    if (left <= 0)
+        return 0;
+    // Short naps at first: the other program's own writes are over in a few milliseconds.
+    sqlite3_sleep(int(std::min<qint64>({left, attempt + 1, 10})));
+    return 1;
+}
+
+// Before SQLite opens the file: a file put in place meanwhile is then taken for a replacement,
+// never a replacement for the file open.
+void Database::noteFile() {
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+}
+
+bool Database::fileStillAtPath() const {
+    struct stat st {};
+    return m_inode != 0 && ::stat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_dev == m_device &&
+           st.st_ino == m_inode;
 }
 
 void Database::fail(int rc) const {
@@ -182,16 +292,35 @@ void Database::fail(int rc) const {
     throw DbError::of(m_path, err ? err : rc, m_db ? sqlite3_system_errno(m_db) : 0);
 }
 
+void Database::failOn(int rc, const QString& table, const QStringList& fields) {
+    const int code = m_db && sqlite3_extended_errcode(m_db) ? sqlite3_extended_errcode(m_db) : rc;
+    // SQLite tells a table or a field that is gone only as an error of the statement, in English.
+    if (table.isEmpty() || (code & 0xff) != SQLITE_ERROR)
+        fail(rc);
+    QString missing;
+    try {
+        missing = Missing::partOf(*this, table, fields);
+    } catch (const DbError&) {
+    }
+    throw missing.isEmpty() ? DbError::of(m_path, code) : DbError(missing, code);
+}
+
 Database::Statement Database::prepare(const QString& sql) {
+    return prepareOn(QString(), {}, sql);
+}
+
+Database::Statement Database::prepareOn(const QString& table, const QStringList& fields, const QString& sql) {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
     if (rc != SQLITE_OK)
-        fail(rc);
-    return Statement(*this, stmt);
+        failOn(rc, table, fields);
+    return Statement(*this, stmt, table, fields);
 }
 
-Database::Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) {
+Database::Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_table(std::move(other.m_table)),
+      m_fields(std::move(other.m_fields)) {
     other.m_stmt = nullptr;
 }
 
@@ -218,7 +347,8 @@ bool Database::Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    m_db->fail(rc);
+    // A table or field removed by another connection since the statement was made shows here.
+    m_db->failOn(rc, m_table, m_fields);
 }
 
 QString Database::Statement::text(int column) const {
@@ -249,7 +379,8 @@ QStringList Database::columns(const QString& table) {
 }
 
 QList<qint64> Database::rowids(const QString& table) {
-    Statement st = prepare(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(table)));
+    Statement st =
+        prepareOn(table, {}, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoted(table)));
     QList<qint64> ids;
     while (st.step())
         ids << st.integer(0);
@@ -257,7 +388,7 @@ QList<qint64> Database::rowids(const QString& table) {
 }
 
 qint64 Database::count(const QString& table) {
-    Statement st = prepare(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    Statement st = prepareOn(table, {}, QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
     st.step();
     return st.integer(0);
 }
@@ -267,7 +398,8 @@ std::optional<QStringList> Database::row(const QString& table, const QStringList
     for (const QString& f : fields)
         cols << quoted(f);
     const QString list = cols.isEmpty() ? QStringLiteral("rowid") : cols.join(QLatin1Char(','));
-    Statement st = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(list, quoted(table)));
+    Statement st = prepareOn(table, fields,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(list, quoted(table)));
     st.bind(1, rowid);
     if (!st.step())
         return std::nullopt;
@@ -308,7 +440,7 @@ qint64 Database::insert(const QString& table, const QStringList& fields, const Q
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        Statement st = prepare(sql);
+        Statement st = prepareOn(table, fields, sql);
         for (int i = 0; i < fields.size(); ++i)
             st.bind(i + 1, values.value(i));
         st.step();
@@ -324,9 +456,10 @@ bool Database::update(const QString& table, qint64 rowid, const QStringList& fie
         QStringList sets;
         for (int i = 0; i < fields.size(); ++i)
             sets << QStringLiteral("%1 = ?%2").arg(quoted(fields[i])).arg(i + 1);
-        Statement st = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                   .arg(quoted(table), sets.join(QLatin1Char(',')))
-                                   .arg(fields.size() + 1));
+        Statement st = prepareOn(table, fields,
+                                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                     .arg(quoted(table), sets.join(QLatin1Char(',')))
+                                     .arg(fields.size() + 1));
         for (int i = 0; i < fields.size(); ++i)
             st.bind(i + 1, values.value(i));
         st.bind(int(fields.size()) + 1, rowid);
@@ -337,7 +470,8 @@ bool Database::update(const QString& table, qint64 rowid, const QStringList& fie
 
 bool Database::remove(const QString& table, qint64 rowid) {
     return writeTransaction([&] {
-        Statement st = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table)));
+        Statement st =
+            prepareOn(table, {}, QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(table)));
         st.bind(1, rowid);
         st.step();
         return sqlite3_changes(m_db) > 0;

@@ -2,6 +2,7 @@
 // The one owner of an SQLite connection. Nothing else in the project includes sqlite3.h.
 // Every value is bound as a parameter; table and field names come from code, never from data.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,7 +45,14 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    // The longest this connection waits for another program's lock in one statement. All
+    // connections of the program also share one allowance for such waits, renewed each time the
+    // event loop turns: a handler that meets the lock twice does not keep its window waiting twice.
     void setBusyTimeout(int ms);
+    // Whether the file now at the path is the one this connection opened. A file put in its place
+    // (renamed over it, as a database prepared anew or a restored copy is) is read only by a new
+    // connection.
+    bool fileStillAtPath() const;
 
     QStringList tables();
     QStringList columns(const QString& table);
@@ -76,25 +84,39 @@ private:
     explicit Database(const QString& path);
     void openWith(int flags);
     [[noreturn]] void fail(int rc) const;
+    // The same for a statement on `table` that uses `fields`: one that fails for want of the table or
+    // a field is told as the start-up check tells it.
+    [[noreturn]] void failOn(int rc, const QString& table, const QStringList& fields);
     Statement prepare(const QString& sql);
+    Statement prepareOn(const QString& table, const QStringList& fields, const QString& sql);
     template <class F> auto writeTransaction(F&& body);
+    static int waitForLock(void* self, int attempt);
+    void noteFile();
 
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_madeSideFiles = false; // the -wal and -shm files did not exist before this open
+    int m_busyTimeoutMs = 0;
+    QElapsedTimer m_waitingSince;
+    // The file this connection opened, as the path named it just before.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 
 public:
     // Test seams
-    // The busy timeout of connections opened from now on; a negative value restores the default.
+    // The busy timeout of connections opened from now on, and the program's allowance for waiting
+    // in one turn of the event loop; a negative value restores the default.
     static void setDefaultBusyTimeoutForTests(int ms);
-    // Opens as a program opens a file it cannot write (root can write any file).
+    // Opens as a program opens a file in a folder it cannot write (root can write any).
     static void setOpenReadOnlyForTests(bool readOnly);
 };
 
 // An RAII prepared statement; finalized when it goes out of scope.
 class Database::Statement {
 public:
-    Statement(const Database& db, sqlite3_stmt* stmt) : m_db(&db), m_stmt(stmt) {}
+    // `table` and `fields`: what it works on, to name a table or field that is gone.
+    Statement(Database& db, sqlite3_stmt* stmt, const QString& table, const QStringList& fields)
+        : m_db(&db), m_stmt(stmt), m_table(table), m_fields(fields) {}
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
     ~Statement();
@@ -105,6 +127,8 @@ public:
     qint64 integer(int column) const;
 
 private:
-    const Database* m_db;
+    Database* m_db;
     sqlite3_stmt* m_stmt;
+    QString m_table; // empty for queries of the schema
+    QStringList m_fields;
 };

@@ -24,7 +24,8 @@ public:
     void MoveFirst();
     void MoveNext();
     // Leaves the current record as a move does, takes the list of records afresh and makes the
-    // first one current (none when the table is empty): what a new open would show now.
+    // first one current (none when the table is empty): what a new open would show now, from the
+    // file now at the database's path.
     void Requery();
 
     // The navigator's arrows: they stop at the first and the last record.

@@ -99,22 +99,25 @@ QString field(const QString& path, const QString& table, const QString& field) {
 QString record(const QString& path, const QString& table) {
     return QStringLiteral("В таблице %2 базы данных %1 нет записи.").arg(path, table);
 }
+QString partOf(Database& db, const QString& table, const QStringList& fields) {
+    if (!db.tables().contains(table))
+        return Missing::table(db.path(), table);
+    const QStringList columns = db.columns(table);
+    for (const QString& f : fields)
+        if (!columns.contains(f))
+            return Missing::field(db.path(), table, f);
+    return {};
+}
 } // namespace Missing
 
 QString checkDatabase(const QString& path) {
     // Opening tells a missing file from a folder or anything else in its place.
     try {
         auto db = Database::open(path);
-        const QStringList tables = db->tables();
-        for (const TableDef* t : Tables::all()) {
-            const QString name = QString::fromLatin1(t->name);
-            if (!tables.contains(name))
-                return Missing::table(path, name);
-            const QStringList cols = db->columns(name);
-            for (const QString& f : t->fields)
-                if (!cols.contains(f))
-                    return Missing::field(path, name, f);
-        }
+        for (const TableDef* t : Tables::all())
+            if (const QString missing = Missing::partOf(*db, QString::fromLatin1(t->name), t->fields);
+                !missing.isEmpty())
+                return missing;
         for (const TableDef* t : {&Tables::Access(), &Tables::Passwords()}) {
             if (db->count(QString::fromLatin1(t->name)) == 0)
                 return Missing::record(path, QString::fromLatin1(t->name));

@@ -64,6 +64,9 @@ namespace Missing {
 QString table(const QString& path, const QString& table);
 QString field(const QString& path, const QString& table, const QString& field);
 QString record(const QString& path, const QString& table);
+// What the database lacks of `table` and its `fields`, the first missing part told as above; empty
+// when nothing is missing.
+QString partOf(Database& db, const QString& table, const QStringList& fields);
 } // namespace Missing
 
 namespace AccessLevel {

@@ -7,10 +7,10 @@
 #include "Runtime.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFontInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -187,19 +187,18 @@ void TextBox::changed(const QString& text) {
         }
         // The limit counts UTF-16 units, as the box does, but no cut may fall inside a character
         // (a surrogate pair, a letter and its accent): half of one is a password nobody can type.
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-        const auto boundary = [&characters](qsizetype pos, bool forward) {
-            characters.setPosition(int(pos));
-            if (!characters.isAtBoundary())
-                forward ? characters.toNextBoundary() : characters.toPreviousBoundary();
-            return qsizetype(characters.position());
-        };
-        head = boundary(head, false);
-        tail = text.size() - boundary(text.size() - tail, true);
+        // The cut only ever shortens the insertion, down to nothing: an accent typed after a
+        // letter in a full box is refused, never taken with its letter, which was there before.
         const qsizetype inserted = text.size() - head - tail;
         const qsizetype room = std::max<qsizetype>(0, m_limit - head - tail);
         if (inserted > room) {
-            const qsizetype cut = std::max(head, boundary(head + room, false));
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+            qsizetype cut = head + room;
+            for (; cut > head; --cut) {
+                characters.setPosition(int(cut));
+                if (characters.isAtBoundary())
+                    break;
+            }
             result = text.left(cut) + text.right(tail);
             m_adjusting = true;
             QLineEdit::setText(result);
@@ -422,17 +421,16 @@ struct CachedPicture {
     QByteArray digest; // of the bytes decoded, so that a touched but unchanged file is not decoded
     QImage image;
     QString failure; // empty when the bytes decoded
-    quint64 lastUse = 0;
 
     QImage result() const {
         if (!failure.isEmpty())
             throw RuntimeError(failure);
         return image;
     }
-    // What the entry holds, its path counted by the caller.
-    qint64 bytes() const {
+    // What the entry of `path` takes in memory.
+    qint64 cost(const QString& path) const {
         return qint64(sizeof(CachedPicture)) + image.sizeInBytes() + digest.size() +
-               failure.size() * qint64(sizeof(QChar));
+               (failure.size() + path.size()) * qint64(sizeof(QChar));
     }
 };
 
@@ -447,46 +445,11 @@ constexpr QSize MaxPictureSize(400, 400);
 
 // The pictures kept take at most this much: at 400 x 400 in 32-bit colour (640 KiB) that is about
 // fifty pictures, more than the categories a user steps through, while the timers poll only a
-// few files. The least recently loaded go first, so a polled file stays and is not read again.
+// few files. The least recently used go first, so a polled file stays and is not read again.
 constexpr qint64 PictureCacheBudget = 32 * 1024 * 1024;
 
-struct PictureCache {
-    QHash<QString, CachedPicture> entries;
-    qint64 bytes = 0;
-    quint64 uses = 0;
-
-    static qint64 cost(const QString& path, const CachedPicture& entry) {
-        return path.size() * qint64(sizeof(QChar)) + entry.bytes();
-    }
-
-    void store(const QString& path, CachedPicture entry) {
-        entry.lastUse = ++uses;
-        const auto it = entries.find(path);
-        if (it != entries.end()) {
-            bytes -= cost(path, *it);
-            *it = std::move(entry);
-        } else {
-            entries.insert(path, std::move(entry));
-        }
-        bytes += cost(path, entries[path]);
-        if (bytes <= PictureCacheBudget)
-            return;
-        QList<std::pair<quint64, QString>> byAge;
-        for (auto e = entries.cbegin(); e != entries.cend(); ++e)
-            if (e.key() != path)
-                byAge.append({e->lastUse, e.key()});
-        std::sort(byAge.begin(), byAge.end());
-        for (const auto& [use, oldest] : byAge) {
-            if (bytes <= PictureCacheBudget)
-                break;
-            bytes -= cost(oldest, entries.value(oldest));
-            entries.remove(oldest);
-        }
-    }
-};
-
-PictureCache& pictureCache() {
-    static PictureCache cache;
+QCache<QString, CachedPicture>& pictureCache() {
+    static QCache<QString, CachedPicture> cache(PictureCacheBudget);
     return cache;
 }
 
@@ -497,6 +460,9 @@ int pictureFilesRead = 0;
 // picture within the bound is decoded as it is.
 QImage decodeBounded(QIODevice* device) {
     QImageReader reader(device);
+    // A camera stores a photo as its sensor saw it and says how to turn it up (EXIF orientation).
+    // The bound is the same on either side, so the size asked for need not be turned first.
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && size.boundedTo(MaxPictureSize) != size)
         reader.setScaledSize(size.boundedTo(MaxPictureSize)); // JPEG then decodes small outright
@@ -512,17 +478,15 @@ QImage decodeBounded(QIODevice* device) {
 QImage LoadPicture(const QString& path) {
     if (path.isEmpty())
         return QImage();
-    PictureCache& cache = pictureCache();
+    QCache<QString, CachedPicture>& cache = pictureCache();
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         throw RuntimeError(QStringLiteral("Файл «%1» не найден.").arg(path));
     const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    auto it = cache.entries.find(path);
+    CachedPicture* kept = cache.object(path); // now the most recently used
     // Polling timers load the same file many times a second: an unchanged file is not read again.
-    if (it != cache.entries.end() && it->stamp == stamp) {
-        it->lastUse = ++cache.uses;
-        return it->result();
-    }
+    if (kept && kept->stamp == stamp)
+        return kept->result();
     // Failing to open or to read is not remembered: its cause may lie outside the file (no
     // descriptors left, a disk error) and pass while the file stays as it is.
     const QString unreadable = QStringLiteral("Файл «%1» не открывается.").arg(path);
@@ -536,27 +500,29 @@ QImage LoadPicture(const QString& path) {
     if (file.error() != QFileDevice::NoError || bytes.size() > MaxPictureFileBytes)
         throw RuntimeError(unreadable); // grew since it was looked at, or the read broke off
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-    if (it != cache.entries.end() && it->digest == digest) {
-        it->stamp = stamp;
-        it->lastUse = ++cache.uses;
-        return it->result();
+    if (kept && kept->digest == digest) {
+        kept->stamp = stamp;
+        return kept->result();
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     CachedPicture decoded{stamp, digest, decodeBounded(&buffer), QString()};
     if (decoded.image.isNull())
         decoded.failure = QStringLiteral("Файл «%1» не является рисунком.").arg(path);
-    cache.store(path, decoded);
+    // The old picture of a rewritten file goes first: the cache makes room for a new entry before
+    // it replaces one, and would drop another picture for the room the old one still takes.
+    cache.remove(path);
+    cache.insert(path, new CachedPicture(decoded), decoded.cost(path));
     return decoded.result();
 }
 
 void resetPictureCacheForTests() {
-    pictureCache() = PictureCache();
+    pictureCache().clear();
     pictureFilesRead = 0;
 }
 
 qint64 pictureCacheBytesForTests() {
-    return pictureCache().bytes;
+    return pictureCache().totalCost();
 }
 
 int pictureFilesReadForTests() {

@@ -68,7 +68,8 @@ protected:
 // Any change of its text stores into the bound field (typing, paste, undo, accessibility, code),
 // except the data source showing its record. The typing limit holds for what the user inserts,
 // counting a selection it replaces as removed, never for what the source shows: a longer stored
-// text shows whole and stays so until the user edits it.
+// text shows whole and stays so until the user edits it. Of an insertion only whole characters
+// that fit are kept; what was there before is never cut.
 class TextBox : public QLineEdit, public BoundField {
 public:
     explicit TextBox(QWidget* parent);
@@ -194,7 +195,8 @@ public:
 // or one that is no picture, throws RuntimeError. Each call looks at the file anew; while it is
 // unchanged since the previous load of the same path, that load's picture or error comes back
 // without the file being read, so polling stays cheap whatever the file holds. A picture larger
-// than 400 x 400 comes back no larger on either side, as no image shows more.
+// than 400 x 400 comes back no larger on either side, as no image shows more. A photo comes back
+// turned the way its camera says is up.
 QImage LoadPicture(const QString& path);
 
 // Test seams

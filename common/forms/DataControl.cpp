@@ -175,16 +175,12 @@ void DataControl::unbind(BoundField* field) {
 
 void DataControl::open() {
     auto db = Database::open(DatabaseName);
-    if (!db->tables().contains(m_table))
-        throw DbError(Missing::table(DatabaseName, m_table));
-    const QStringList columns = db->columns(m_table);
     QStringList fields;
-    for (BoundField* f : m_fields) {
-        if (!columns.contains(f->dataField()))
-            throw DbError(Missing::field(DatabaseName, m_table, f->dataField()));
+    for (BoundField* f : m_fields)
         if (!fields.contains(f->dataField()))
             fields << f->dataField();
-    }
+    if (const QString missing = Missing::partOf(*db, m_table, fields); !missing.isEmpty())
+        throw DbError(missing);
     m_records = std::make_unique<Recordset>(db, m_table, fields, m_readOnly);
     connect(m_records.get(), &::Recordset::currentChanged, this, &DataControl::refill);
     refill();

@@ -24,25 +24,6 @@ bool isExecutablePattern(const QString& pattern) {
     return pattern.compare(QLatin1String("*.exe"), Qt::CaseInsensitive) == 0;
 }
 
-// The same wildcard pattern in any letter case ("*.bmp" becomes "*.[bB][mM][pP]"): the file system
-// model matches names in the letter case the pattern is written in.
-QString inAnyCase(const QString& pattern) {
-    QString out;
-    bool inSet = false;
-    for (const QChar c : pattern) {
-        const QString both = QString(c.toLower()) + c.toUpper();
-        if (c == QLatin1Char('['))
-            inSet = true;
-        else if (c == QLatin1Char(']'))
-            inSet = false;
-        if (both.size() != 2 || both[0] == both[1])
-            out += c;
-        else
-            out += inSet ? both : QStringLiteral("[%1]").arg(both);
-    }
-    return out;
-}
-
 // A file name as a wildcard pattern that matches just that name.
 QString literally(QString name) {
     static const QRegularExpression special(QStringLiteral("([*?\\[])"));
@@ -61,12 +42,12 @@ QStringList executablesIn(const QString& folder, const QString& pattern) {
     return out;
 }
 
-// Lets the dialog's own model list what one entry accepts and hide the rest; folders always pass
-// (QDir::AllDirs exempts them from name filters), so the user can move through them.
+// Lets the dialog's own model list what one entry accepts and hide the rest. The model matches
+// names regardless of letter case and lists every folder, so the user can move through them.
 void applyEntry(QFileSystemModel* files, const QString& pattern) {
     QStringList names;
     for (const QString& p : patternsOf(pattern))
-        names << (isExecutablePattern(p) ? executablesIn(files->rootPath(), p) : QStringList{inAnyCase(p)});
+        names << (isExecutablePattern(p) ? executablesIn(files->rootPath(), p) : QStringList{p});
     files->setNameFilters(names);
 }
 
@@ -92,7 +73,6 @@ QString runDialog(const QString& filter) {
         dialog.setNameFilters(names);
     if (files && !entries.isEmpty()) {
         files->setNameFilterDisables(false);
-        files->setFilter(files->filter() | QDir::AllDirs);
         auto current = std::make_shared<QString>(entries.first().pattern);
         applyEntry(files, *current);
         // The dialog sets the entry's literal pattern when the user picks it; ours then replaces it.

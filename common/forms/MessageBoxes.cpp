@@ -31,13 +31,14 @@ void keepWideEnough(QMessageBox& box) {
 
 namespace MessageBoxes {
 
-int show(const QString& prompt, int buttons, const QString& title) {
+int show(const QString& prompt, int buttons, const QString& title, int dismissed) {
     g_asked.append({prompt, buttons, title});
     const bool yesNo = buttons == rt::vbYesNo;
     if (g_scripted) {
-        if (!g_answers.isEmpty())
-            return g_answers.takeFirst();
-        return yesNo ? rt::vbNo : rt::vbOK;
+        const int answer = g_answers.isEmpty() ? (yesNo ? rt::vbNo : rt::vbOK) : g_answers.takeFirst();
+        if (answer == Dismissed)
+            return yesNo ? dismissed : rt::vbOK;
+        return answer;
     }
     QMessageBox box(QMessageBox::NoIcon, title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
@@ -45,7 +46,8 @@ int show(const QString& prompt, int buttons, const QString& title) {
         box.addButton(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.addButton(QMessageBox::No)->setText(QStringLiteral("Нет"));
         box.setDefaultButton(QMessageBox::Yes);
-        box.setEscapeButton(QMessageBox::No);
+        // Escape and the box's close box both press the escape button.
+        box.setEscapeButton(dismissed == rt::vbYes ? QMessageBox::Yes : QMessageBox::No);
     } else {
         box.addButton(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     }

@@ -123,6 +123,13 @@ void tellNotices() {
         report(S().notices.takeFirst());
 }
 
+// A program that has ended asks nothing: a question is answered "Нет", there being nothing to stay in.
+int ask(const QString& prompt, int buttons, const QString& title, int dismissed) {
+    if (S().ended)
+        return buttons == rt::vbYesNo ? rt::vbNo : rt::vbOK;
+    return MessageBoxes::show(prompt, buttons, title.isEmpty() ? S().title : title, dismissed);
+}
+
 } // namespace
 
 struct RuntimeAccess {
@@ -345,10 +352,14 @@ bool StoreBeforeUnload(Form& form) {
 }
 
 bool AskToStayAndStoreAgain(const QString& failures) {
-    return MsgBox(QStringLiteral("%1\n\nОстаться в окне, чтобы сохранить их ещё раз? «Нет» закроет окно без "
-                                 "сохранения этих изменений.")
-                      .arg(failures),
-                  vbYesNo) == vbYes;
+    return AskToStay(
+        QStringLiteral("%1\n\nОстаться в окне, чтобы сохранить их ещё раз? «Нет» закроет окно без "
+                       "сохранения этих изменений.")
+            .arg(failures));
+}
+
+bool AskToStay(const QString& prompt) {
+    return ask(prompt, vbYesNo, QString(), vbYes) == vbYes;
 }
 
 bool StoreProgramChange(Form& form) {
@@ -388,9 +399,8 @@ void silently(const std::function<void()>& steps) {
 }
 
 int MsgBox(const QString& prompt, int buttons, const QString& title) {
-    if (S().ended)
-        return buttons == vbYesNo ? vbNo : vbOK;
-    return MessageBoxes::show(prompt, buttons, title.isEmpty() ? S().title : title);
+    // The questions of the windows' own code are the delete questions, where "Нет" loses nothing.
+    return ask(prompt, buttons, title, vbNo);
 }
 
 bool ended() {

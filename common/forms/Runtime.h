@@ -42,6 +42,9 @@ bool StoreBeforeUnload(Form& form);
 // The question of StoreBeforeUnload, for a window that keeps what was not stored itself: `failures`
 // names the file, the reason and what was not stored. True: the user stays to try again.
 bool AskToStayAndStoreAgain(const QString& failures);
+// A Yes/No question whose "Да" keeps the user in the window with their work and whose "Нет" leaves
+// without it. Dismissing it (Escape, its close box) loses nothing, so it stays too. True: stay.
+bool AskToStay(const QString& prompt);
 // Stores a change the program made on its own, not the user. When the database refuses, the user
 // is told once and the change is forgotten, so that nothing asks about it again; false comes back.
 bool StoreProgramChange(Form& form);
@@ -53,6 +56,7 @@ void run(const std::function<void()>& handler);
 // fails them (RuntimeError, DbError); any other failure goes on to the caller.
 void silently(const std::function<void()>& steps);
 
+// Dismissing a Yes/No box (Escape, its close box) answers "Нет", the safe answer to a delete question.
 int MsgBox(const QString& prompt, int buttons = vbOKOnly, const QString& title = QString());
 
 // Test seams: what the tests and benchmarks read and replace; the programs never call these.

@@ -8,11 +8,14 @@
 #include "Runtime.h"
 #include "Schema.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 TestFolder::TestFolder(PrepareOptions options) {
@@ -68,6 +71,16 @@ void TestFolder::setAccess(const QString& mainProg, const QString& settings, con
 
 void TestFolder::setPasswords(const QString& progr, const QString& settings, const QString& look) {
     fill(QStringLiteral("Passwords"), {{progr, settings, look}});
+}
+
+void TestFolder::replaceDatabase(PrepareOptions options) {
+    m_db.reset();
+    options.path = path() + QStringLiteral("/new.mdb");
+    prepareDatabase(options);
+    QFile::remove(dbPath() + QStringLiteral("-wal"));
+    QFile::remove(dbPath() + QStringLiteral("-shm"));
+    QVERIFY(std::rename(QFile::encodeName(options.path).constData(),
+                        QFile::encodeName(dbPath()).constData()) == 0);
 }
 
 QString TestFolder::markerScript(const QString& name, const QString& marker) {
@@ -190,6 +203,24 @@ void when(std::function<bool()> ready, std::function<void()> step) {
         }
     };
     later([poll] { (*poll)(); });
+}
+
+void dismissNextQuestion(Dismiss how) {
+    if (how == Dismiss::Scripted) {
+        MessageBoxes::setNextAnswer(MessageBoxes::Dismissed);
+        return;
+    }
+    MessageBoxes::setScripted(false);
+    const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    when([box] { return box() && box()->isVisible(); },
+         [box, how] {
+             MessageBoxes::setScripted(true);
+             QMessageBox* b = box();
+             if (how == Dismiss::CloseBox)
+                 b->close();
+             else
+                 QTest::keyClick(b->focusWidget() ? b->focusWidget() : b, Qt::Key_Escape);
+         });
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms) {

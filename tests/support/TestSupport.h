@@ -34,6 +34,9 @@ public:
     QList<QStringList> rows(const QString& table);
     void setAccess(const QString& mainProg, const QString& settings, const QString& password);
     void setPasswords(const QString& progr, const QString& settings, const QString& look);
+    // Puts a new database made with `options` in place of the file, as the preparation tool does:
+    // made under another name, the old file's -wal and -shm removed, then renamed over it.
+    void replaceDatabase(PrepareOptions options);
     // A script that leaves `marker` when it runs; returns its path.
     QString markerScript(const QString& name, const QString& marker);
 
@@ -77,6 +80,13 @@ void later(std::function<void()> step);
 // Runs `step` from the event loop once `ready` holds, polling with posted calls, which reach
 // every nested modal loop; gives up after 10 s by ending the program.
 void when(std::function<bool()> ready, std::function<void()> step);
+// How the user dismisses the next question, answering neither "Да" nor "Нет": as the scripted
+// answer, or on the real box, by Escape or by its close box.
+enum class Dismiss { Scripted, Escape, CloseBox };
+// Primes the script, or shows the next message box for real and dismisses it from the event loop;
+// the boxes after it are scripted again.
+void dismissNextQuestion(Dismiss how);
+Q_DECLARE_METATYPE(Dismiss)
 // Processes events until `done` holds or the time runs out.
 bool waitUntil(const std::function<bool()>& done, int ms = 10000);
 // Runs the event loop for a while: only to show that something does NOT happen, never to wait for
