@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QPointer>
 #include <QThread>
 #include <QtTest>
 
@@ -106,7 +107,7 @@ private slots:
     void threePressesEmptyALogOfThree() {
         TestFolder folder;
         folder.fill(QStringLiteral("Fixing"), kThree);
-        QList<frmLook*> seen;
+        QList<QPointer<frmLook>> seen; // a viewer made where a freed one was is still new
         int backs = 0;
         auto pressDelete = [&](int remainingAfter) {
             frmLook* v = shownOnTop<frmLook>();

@@ -357,6 +357,42 @@ private slots:
         QCOMPARE(again.lblName->text(), QStringLiteral("p101"));
     }
 
+    // Focus the user put on "Запуск" stays with it while the search disables it: keys meant for it
+    // close nothing, and once the program is found Space starts it. Focus the user moves meanwhile
+    // stays where they put it.
+    void focusOnStartOutlivesTheSearch() {
+        TestFolder folder;
+        const QString marker = folder.path() + QStringLiteral("/started");
+        const QString script = folder.markerScript(QStringLiteral("prog.sh"), marker);
+        folder.fill(QStringLiteral("Programs"),
+                    {prog(QStringLiteral("Сапёр"), QStringLiteral("Игры")),
+                     prog(QStringLiteral("x"), QStringLiteral("Другое")),
+                     prog(QStringLiteral("Косынка"), QStringLiteral("Игры"), script),
+                     prog(QStringLiteral("y"), QStringLiteral("Другое"))});
+        FrmStart& w = openChooser(folder, QStringLiteral("Игры"));
+        steps(w, 1);
+        QTest::keyClick(w.cmdBack, Qt::Key_Tab);
+        pressNavigator(w, DataControl::Next);
+        steps(w, 1);
+        verifySearching(w);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            QTest::keyClick(w.focusWidget(), key);
+            settle();
+            QVERIFY2(rt::loaded<FrmStart>() == &w, "the chooser closed");
+        }
+        steps(w, 1);
+        QCOMPARE(w.focusWidget(), w.cmdOpen);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return QFile::exists(marker); }));
+
+        pressNavigator(w, DataControl::Next);
+        steps(w, 1);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Tab);
+        steps(w, 1);
+        verifyFound(w, QStringLiteral("Сапёр"));
+        QCOMPARE(w.focusWidget(), w.cmdBack);
+    }
+
     void emptyNameSendsTheSearchBackToTheFirstRecord() {
         TestFolder folder;
         folder.fill(QStringLiteral("Programs"), {prog(QStringLiteral("a"), QStringLiteral("Другое")),

@@ -15,6 +15,7 @@
 #include "frmPassMain.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QtTest>
 
@@ -210,7 +211,9 @@ private slots:
                                                {"B", "01-01-2024", "10:00:01"},
                                                {"C", "01-01-2024", "10:00:02"}});
         FrmMainOpt& menu = throughOpenGate<FrmMainOpt>(frmMainSettings());
-        QList<frmLook*> viewers;
+        // A viewer may be made at the freed address of an earlier one: only a pointer that went
+        // null with its viewer tells the two apart.
+        QList<QPointer<frmLook>> viewers;
         const auto fresh = [&viewers] {
             frmLook* v = rt::loaded<frmLook>();
             return shownOnTop<frmLook>() && v && !viewers.contains(v);

@@ -126,6 +126,33 @@ QStringList misfits(const Form& f) {
     return out;
 }
 
+// Where a frame is drawn wrong, empty when right. Its children lie inside its contents rect, where
+// the frame itself draws nothing; above that its top border runs through the middle of its caption.
+QString frameMisdrawn(const Form& f, Frame& frame) {
+    const QRect inside = frame.contentsRect();
+    for (const QWidget* c : frame.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!inside.contains(c->geometry()))
+            return where(f, c) + QStringLiteral(" lies outside its frame's inside");
+    QImage drawn(frame.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    frame.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags()); // the frame alone
+    const auto ink = [&](int x, int y) { return drawn.pixelColor(x, y) != QColor(Qt::magenta); };
+    int border = 0, captionTop = -1, captionBottom = -1; // the right side begins at the top border
+    while (border < inside.top() && !ink(drawn.width() - 2, border))
+        ++border;
+    for (int y = 0; y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (ink(x, y) && y != border && y != border + 1) {
+                if (y >= inside.top())
+                    return where(f, &frame) + QStringLiteral(" draws among its children");
+                captionTop = captionTop < 0 ? y : captionTop;
+                captionBottom = y;
+            }
+    if (!(captionTop >= 0 && captionTop < border && border < captionBottom))
+        return where(f, &frame) + QStringLiteral(" draws its top border off its caption");
+    return QString();
+}
+
 // Loads each window of both programs in turn on the current database.
 void forEveryWindow(const std::function<void(Form&)>& check) {
     const QList<std::function<Form&()>> windows{
@@ -167,6 +194,25 @@ private slots:
         });
         QVERIFY(checked > 20);
         QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
+    }
+
+    // Every frame draws its caption on its top border, and its border and caption clear of the
+    // controls it holds.
+    void everyFrameHoldsItsControlsBelowItsCaption() {
+        TestFolder folder;
+        QStringList wrong;
+        int frames = 0;
+        forEveryWindow([&](Form& f) {
+            rt::Show(f);
+            settle();
+            for (Frame* frame : f.findChildren<Frame*>()) {
+                ++frames;
+                if (const QString misdrawn = frameMisdrawn(f, *frame); !misdrawn.isEmpty())
+                    wrong << misdrawn;
+            }
+        });
+        QCOMPARE(frames, 4);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // Data longer than its label shows from its first line down: a path of 100 characters in

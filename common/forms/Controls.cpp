@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "DataControl.h"
+#include "Form.h"
 #include "Platform.h"
 #include "Runtime.h"
 
@@ -17,6 +18,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <qdrawutil.h>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +29,26 @@ QFont boldTypewriter(const QString& family, double points) {
     f.setBold(true);
     return f;
 }
+
+// The platform's Courier set its lines one em apart; our outline faces ask for far more room
+// (Nimbus Mono half as much again), which would push the last line of a caption out of its label.
+int lineStepOf(const QFont& font) {
+    const QFontMetrics fm(font);
+    if (font.family() == QLatin1String("Courier"))
+        return std::min(fm.lineSpacing(), QFontInfo(font).pixelSize());
+    return fm.lineSpacing();
+}
+
+// Where the baseline of a line of text sits within its band of lineStepOf() pixels, as the
+// platform put it.
+int baselineOf(const QFont& font) {
+    const QFontMetrics fm(font);
+    const int step = lineStepOf(font);
+    return step < fm.lineSpacing() ? qRound(step * 0.8) : fm.ascent();
+}
+
+// The caption starts where the frame's controls do, one eighth of an inch in.
+constexpr int FrameCaptionIndentTwips = 120;
 } // namespace
 
 QFont courierFont(double points) {
@@ -99,12 +121,7 @@ void Label::tellDescribed() {
 }
 
 int Label::lineStep() const {
-    // The platform's Courier set its lines one em apart; our outline faces ask for far more room
-    // (Nimbus Mono half as much again), which would push the last line of a caption out of its label.
-    const QFontMetrics fm(font());
-    if (font().family() == QLatin1String("Courier"))
-        return std::min(fm.lineSpacing(), QFontInfo(font()).pixelSize());
-    return fm.lineSpacing();
+    return lineStepOf(font());
 }
 
 std::unique_ptr<QTextLayout> Label::textLayout() const {
@@ -131,9 +148,6 @@ void Label::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const std::unique_ptr<QTextLayout> layout = textLayout();
     const QFontMetrics fm(font());
-    const int step = lineStep();
-    // Each line's baseline sits where the platform put it within its band.
-    const int baseline = step < fm.lineSpacing() ? qRound(step * 0.8) : fm.ascent();
     QPainter p(this);
     // A line that does not fit is cut at the contents' lower edge, not drawn over the frame; the
     // tops of tall letters on the first line may reach above it.
@@ -141,7 +155,7 @@ void Label::paintEvent(QPaintEvent* event) {
     clip.setTop(0);
     p.setClipRect(clip);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    layout->draw(&p, QPointF(0, baseline - fm.ascent()));
+    layout->draw(&p, QPointF(0, baselineOf(font()) - fm.ascent()));
 }
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
@@ -255,9 +269,55 @@ void CommandButton::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
+bool CommandButton::focusNextPrevChild(bool next) {
+    // Qt passes the focus on this way when it disables the focused button.
+    if (!isEnabled() && window()->focusWidget() == this) {
+        m_parked = true;
+        window()->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QPushButton::focusNextPrevChild(next);
+}
+
+void CommandButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !isEnabled() || !m_parked)
+        return;
+    m_parked = false;
+    if (window()->focusWidget() == window())
+        setFocus(Qt::OtherFocusReason);
+}
+
 Frame::Frame(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) {
     setFont(courierFont(9.75));
     setFocusPolicy(Qt::NoFocus);
+    setInsideMargins();
+}
+
+void Frame::setInsideMargins() {
+    // The etched border is two pixels wide; the caption line takes the top.
+    setContentsMargins(2, lineStepOf(font()), 2, 2);
+}
+
+void Frame::changeEvent(QEvent* event) {
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        setInsideMargins();
+}
+
+void Frame::paintEvent(QPaintEvent*) {
+    const int step = lineStepOf(font());
+    const QRect border = rect().adjusted(0, step / 2, 0, 0);
+    const int indent = twips(FrameCaptionIndentTwips);
+    const QRect caption(indent, 0, QFontMetrics(font()).horizontalAdvance(title()), step);
+    QPainter p(this);
+    // The border breaks off a little before the caption and goes on a little after it.
+    if (!title().isEmpty())
+        p.setClipRegion(QRegion(rect()) - caption.adjusted(-2, 0, 2, 0));
+    qDrawShadeRect(&p, border, palette(), true, 1, 0);
+    p.setClipping(false);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(QPoint(caption.left(), baselineOf(font())), title());
 }
 
 OptionButton::OptionButton(QWidget* parent, const QString& caption) : QRadioButton(parent) {

@@ -105,6 +105,9 @@ private:
 };
 
 // Enter and keypad Enter click the focused button, as Space does; no button is a default button.
+// Disabled by the program while it has the focus, a button keeps the focus in its window, parked on
+// the window itself where a key does nothing: passed on to the next control, a key meant for this
+// one would act there. Enabled again, it takes the focus back unless the user has moved it.
 class CommandButton : public QPushButton {
 public:
     CommandButton(QWidget* parent, const QString& caption);
@@ -115,14 +118,29 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QPointer<Label> m_describedBy;
+    bool m_parked = false;
 };
 
+// Drawn as the platform drew its frames, whatever Qt's style puts where: an etched border whose top
+// edge runs through the middle of the caption line, the caption on that edge at the top left. The
+// children are placed from the frame's own corner, as the windows give their positions, and hold
+// the room inside the border below the caption (its contentsRect()).
 class Frame : public QGroupBox {
 public:
     Frame(QWidget* parent, const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The group box sets its own margins for its style's drawing; these are for ours.
+    void setInsideMargins();
 };
 
 // Option buttons of one frame exclude each other. Selecting one by any means (a click, the
