@@ -270,22 +270,12 @@ void CommandButton::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CommandButton::focusNextPrevChild(bool next) {
-    // Qt passes the focus on this way when it disables the focused button.
-    if (!isEnabled() && window()->focusWidget() == this) {
-        m_parked = true;
-        window()->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return QPushButton::focusNextPrevChild(next);
+    return m_parking.park() || QPushButton::focusNextPrevChild(next);
 }
 
 void CommandButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange || !isEnabled() || !m_parked)
-        return;
-    m_parked = false;
-    if (window()->focusWidget() == window())
-        setFocus(Qt::OtherFocusReason);
+    m_parking.enabledChanged(event);
 }
 
 Frame::Frame(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) {

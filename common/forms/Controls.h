@@ -2,6 +2,8 @@
 // The intrinsic controls the windows are built from. Each carries its design values through plain
 // setters; events reach the window's handlers through the runtime, so failures land in one place.
 
+#include "FocusParking.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -105,9 +107,7 @@ private:
 };
 
 // Enter and keypad Enter click the focused button, as Space does; no button is a default button.
-// Disabled by the program while it has the focus, a button keeps the focus in its window, parked on
-// the window itself where a key does nothing: passed on to the next control, a key meant for this
-// one would act there. Enabled again, it takes the focus back unless the user has moved it.
+// Disabled by the program while it has the focus, it parks the focus on its window (FocusParking).
 class CommandButton : public QPushButton {
 public:
     CommandButton(QWidget* parent, const QString& caption);
@@ -123,7 +123,7 @@ protected:
 
 private:
     QPointer<Label> m_describedBy;
-    bool m_parked = false;
+    FocusParking m_parking{this};
 };
 
 // Drawn as the platform drew its frames, whatever Qt's style puts where: an etched border whose top

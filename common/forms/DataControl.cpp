@@ -361,6 +361,15 @@ void DataControl::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
+bool DataControl::focusNextPrevChild(bool next) {
+    return m_parking.park() || QWidget::focusNextPrevChild(next);
+}
+
+void DataControl::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    m_parking.enabledChanged(event);
+}
+
 void DataControl::tellFocusArrow() {
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(m_focusArrow);
