@@ -95,14 +95,24 @@ void Label::showFieldText(const QString& text) {
     tellDescribed();
 }
 
+namespace {
+const QString HiddenLabelName = QStringLiteral("скрыто");
+}
+
 void Label::setVisible(bool visible) {
     QLabel::setVisible(visible);
-    // Qt announces every text a label takes while it has no accessible name of its own; a hidden
-    // one may change it a hundred times a second (the search count). Its interface tells no name
-    // while it is hidden (Accessibility.h), whatever this one is.
-    const QString name = visible ? QString() : QStringLiteral("скрыто");
-    if (accessibleName() != name)
-        setAccessibleName(name);
+    // Qt announces every text a label takes while it has no accessible name of its own, and a
+    // hidden one may change it a hundred times a second (the search count): while hidden, a label
+    // without a name carries this one, which its interface never tells (Accessibility.h). A name
+    // that code gives it, before or meanwhile, stays.
+    if (!visible && accessibleName().isEmpty()) {
+        m_hiddenName = true;
+        setAccessibleName(HiddenLabelName);
+    } else if (visible && m_hiddenName) {
+        m_hiddenName = false;
+        if (accessibleName() == HiddenLabelName)
+            setAccessibleName(QString());
+    }
     tellDescribed();
 }
 

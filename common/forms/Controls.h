@@ -48,8 +48,7 @@ private:
 // horizontal part of its alignment. Lines run down from its top whatever the vertical part says, as
 // the platform's labels had no other: what does not fit is cut at the bottom, never the first line.
 // Lines are one em apart, as the platform's Courier set them, so a caption sized for that fits.
-// A hidden label's texts reach no assistive tool: it takes no accessible name of its own, as it
-// carries one while hidden, which keeps Qt from announcing each new text.
+// A hidden label's texts reach no assistive tool, nor are they announced as they change.
 class Label : public QLabel, public BoundField {
 public:
     explicit Label(QWidget* parent);
@@ -76,6 +75,7 @@ protected:
 private:
     void tellDescribed();
     QPointer<QWidget> m_described;
+    bool m_hiddenName = false; // the name it carries is the one it took to be hidden
 };
 
 // Any change of its text stores into the bound field (typing, paste, undo, accessibility, code),
