@@ -216,6 +216,27 @@ private slots:
         QCOMPARE(nextTabStop(w.cmdBack), w.cmdBack); // the disabled navigator takes no focus
     }
 
+    // A name that code gives a label, before it is hidden or while it is, survives hiding and
+    // showing it; a label without one tells its text again once shown.
+    void labelsKeepTheNamesCodeGaveThem() {
+        Form f(QStringLiteral("Labels"));
+        Label* before = new Label(&f);
+        Label* meanwhile = new Label(&f);
+        Label* unnamed = new Label(&f);
+        before->setAccessibleName(QStringLiteral("Состояние"));
+        unnamed->storeText(QStringLiteral("Текст"));
+        for (Label* l : {before, meanwhile, unnamed})
+            l->hide();
+        QCOMPARE(iface(before)->text(QAccessible::Name), QString());
+        meanwhile->setAccessibleName(QStringLiteral("Счёт"));
+        for (Label* l : {before, meanwhile, unnamed})
+            l->show();
+        QCOMPARE(
+            (QStringList{iface(before)->text(QAccessible::Name), iface(meanwhile)->text(QAccessible::Name),
+                         iface(unnamed)->text(QAccessible::Name)}),
+            (QStringList{"Состояние", "Счёт", "Текст"}));
+    }
+
     // A screen reader reads the cursor, the word at it and the selection of a text box, and finds
     // each character where the box draws it.
     void textBoxTellsItsSelectionAndWords() {

@@ -211,16 +211,23 @@ private slots:
         QCOMPARE(folder.rows(kTypes)[1], (QStringList{QStringLiteral("b+up"), QString()}));
     }
 
+    // Disabled while it has the focus, the navigator parks it on its window, so that a Space meant
+    // for it reaches neither it nor the text box after it; enabled again, it takes the focus back.
     void aDisabledNavigatorIgnoresInput() {
         TestFolder folder;
         folder.fill(kTypes, threeTypes());
         DataForm& f = openForm<DataForm>();
+        f.Data1->setFocus(Qt::TabFocusReason);
         f.Data1->setEnabled(false);
         clickArrow(f.Data1, DataControl::Next);
         clickArrow(f.Data1, DataControl::Last);
+        QCOMPARE(f.focusWidget(), &f);
+        QTest::keyClick(f.focusWidget(), Qt::Key_Space);
         QCOMPARE(f.lblName->text(), QStringLiteral("a"));
+        QCOMPARE(f.txtIcon->text(), QStringLiteral("a.bmp"));
         QVERIFY(f.events.isEmpty());
         f.Data1->setEnabled(true);
+        QCOMPARE(f.focusWidget(), f.Data1);
         clickArrow(f.Data1, DataControl::Next);
         QCOMPARE(f.lblName->text(), QStringLiteral("b"));
     }

@@ -359,7 +359,7 @@ private slots:
 
     // Focus the user put on "Запуск" stays with it while the search disables it: keys meant for it
     // close nothing, and once the program is found Space starts it. Focus the user moves meanwhile
-    // stays where they put it.
+    // stays where they put it. Focus on the navigator stays in the chooser when the search gives up.
     void focusOnStartOutlivesTheSearch() {
         TestFolder folder;
         const QString marker = folder.path() + QStringLiteral("/started");
@@ -375,11 +375,16 @@ private slots:
         pressNavigator(w, DataControl::Next);
         steps(w, 1);
         verifySearching(w);
-        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
-            QTest::keyClick(w.focusWidget(), key);
-            settle();
-            QVERIFY2(rt::loaded<FrmStart>() == &w, "the chooser closed");
-        }
+        const auto keysCloseNothing = [](FrmStart& chooser) {
+            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+                QTest::keyClick(chooser.focusWidget(), key);
+                settle();
+                if (rt::loaded<FrmStart>() != &chooser)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(keysCloseNothing(w), "the chooser closed");
         steps(w, 1);
         QCOMPARE(w.focusWidget(), w.cmdOpen);
         QTest::keyClick(w.focusWidget(), Qt::Key_Space);
@@ -391,6 +396,16 @@ private slots:
         steps(w, 1);
         verifyFound(w, QStringLiteral("Сапёр"));
         QCOMPARE(w.focusWidget(), w.cmdBack);
+
+        resetRuntime();
+        FrmStart& none = openChooser(folder, QStringLiteral("Пусто"));
+        QTest::keyClick(none.cmdBack, Qt::Key_Tab);
+        QTest::keyClick(none.cmdOpen, Qt::Key_Tab);
+        QCOMPARE(none.focusWidget(), none.DatChange);
+        steps(none, 101);
+        verifyGivenUp(none);
+        QVERIFY2(keysCloseNothing(none), "the chooser closed");
+        QCOMPARE(none.focusWidget(), &none);
     }
 
     void emptyNameSendsTheSearchBackToTheFirstRecord() {

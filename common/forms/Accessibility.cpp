@@ -1,6 +1,7 @@
 #include "Accessibility.h"
 
 #include "Controls.h"
+#include "DataControl.h"
 
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -217,6 +218,132 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+QString arrowName(DataControl::Arrow arrow) {
+    switch (arrow) {
+    case DataControl::First:
+        return QStringLiteral("Первая запись");
+    case DataControl::Previous:
+        return QStringLiteral("Предыдущая запись");
+    case DataControl::Next:
+        return QStringLiteral("Следующая запись");
+    case DataControl::Last:
+        return QStringLiteral("Последняя запись");
+    case DataControl::None:
+        break;
+    }
+    return {};
+}
+
+// One arrow of a navigator as a button that screen readers and voice control can press. The arrows
+// of a hidden navigator tell nothing and press nothing.
+class ArrowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ArrowAccessible(DataControl* navigator, DataControl::Arrow arrow)
+        : m_navigator(navigator), m_arrow(arrow) {}
+
+    bool isValid() const override { return m_navigator; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_navigator ? m_navigator->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(m_navigator);
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && !silent() ? arrowName(m_arrow) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!m_navigator)
+            return {};
+        const QRect r = m_navigator->arrowRect(m_arrow);
+        return QRect(m_navigator->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!m_navigator)
+            return s;
+        s.disabled = !m_navigator->isEnabled();
+        s.invisible = !m_navigator->isVisible();
+        s.focusable = m_navigator->isEnabled() && !silent();
+        s.focused = m_navigator->hasFocus() && m_navigator->focusArrow() == m_arrow;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface && !silent()
+                   ? static_cast<QAccessibleActionInterface*>(this)
+                   : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        return m_navigator && m_navigator->isEnabled() && !silent() ? QStringList{pressAction()}
+                                                                    : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (m_navigator && action == pressAction())
+            m_navigator->pressArrow(m_arrow);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    bool silent() const { return !m_navigator || hiddenInWindow(m_navigator); }
+
+    QPointer<DataControl> m_navigator;
+    DataControl::Arrow m_arrow;
+};
+
+// The navigator with its four arrows as children; the focused arrow is its focus child.
+class NavigatorAccessible : public ControlAccessible {
+public:
+    explicit NavigatorAccessible(DataControl* navigator)
+        : ControlAccessible(navigator, QAccessible::ToolBar) {
+        for (DataControl::Arrow a :
+             {DataControl::First, DataControl::Previous, DataControl::Next, DataControl::Last}) {
+            auto* arrow = new ArrowAccessible(navigator, a);
+            m_arrows << QAccessible::registerAccessibleInterface(arrow);
+        }
+    }
+    ~NavigatorAccessible() override {
+        for (QAccessible::Id id : std::as_const(m_arrows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAccessibleInterface* focusChild() const override {
+        return widget()->hasFocus() ? child(navigator()->focusArrow()) : nullptr;
+    }
+    int childCount() const override { return int(m_arrows.size()); }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < m_arrows.size() ? QAccessible::accessibleInterface(m_arrows[index])
+                                                     : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < m_arrows.size(); ++i)
+            if (QAccessible::accessibleInterface(m_arrows[i]) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < m_arrows.size(); ++i) {
+            QAccessibleInterface* c = child(i);
+            if (c && c->rect().contains(x, y))
+                return c;
+        }
+        return nullptr;
+    }
+
+protected:
+    QString shownText(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? navigator()->caption().trimmed() : QAccessibleWidget::text(t);
+    }
+
+private:
+    DataControl* navigator() const { return static_cast<DataControl*>(widget()); }
+    QList<QAccessible::Id> m_arrows;
+};
+
 QAccessibleInterface* controlFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("QLabel"))
         if (auto* label = dynamic_cast<Label*>(object))
@@ -230,6 +357,9 @@ QAccessibleInterface* controlFactory(const QString& className, QObject* object) 
     if (className == QLatin1String("QRadioButton"))
         if (auto* option = dynamic_cast<OptionButton*>(object))
             return new ButtonAccessible(option);
+    if (className == QLatin1String("DataControl"))
+        if (auto* navigator = qobject_cast<DataControl*>(object))
+            return new NavigatorAccessible(navigator);
     // Qt tells a plain widget as a client area; so does a shown image.
     if (className == QLatin1String("QWidget"))
         if (auto* image = dynamic_cast<Image*>(object))

@@ -47,5 +47,6 @@ protected:
     }
 };
 
-// Called by every label, text box, button and image; installs the accessibility factory once.
+// Called by every label, text box, button, image and data source; installs the accessibility
+// factory once.
 void installAccessibility();

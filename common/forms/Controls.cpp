@@ -95,14 +95,24 @@ void Label::showFieldText(const QString& text) {
     tellDescribed();
 }
 
+namespace {
+const QString HiddenLabelName = QStringLiteral("скрыто");
+}
+
 void Label::setVisible(bool visible) {
     QLabel::setVisible(visible);
-    // Qt announces every text a label takes while it has no accessible name of its own; a hidden
-    // one may change it a hundred times a second (the search count). Its interface tells no name
-    // while it is hidden (Accessibility.h), whatever this one is.
-    const QString name = visible ? QString() : QStringLiteral("скрыто");
-    if (accessibleName() != name)
-        setAccessibleName(name);
+    // Qt announces every text a label takes while it has no accessible name of its own, and a
+    // hidden one may change it a hundred times a second (the search count): while hidden, a label
+    // without a name carries this one, which its interface never tells (Accessibility.h). A name
+    // that code gives it, before or meanwhile, stays.
+    if (!visible && accessibleName().isEmpty()) {
+        m_hiddenName = true;
+        setAccessibleName(HiddenLabelName);
+    } else if (visible && m_hiddenName) {
+        m_hiddenName = false;
+        if (accessibleName() == HiddenLabelName)
+            setAccessibleName(QString());
+    }
     tellDescribed();
 }
 
@@ -270,22 +280,12 @@ void CommandButton::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CommandButton::focusNextPrevChild(bool next) {
-    // Qt passes the focus on this way when it disables the focused button.
-    if (!isEnabled() && window()->focusWidget() == this) {
-        m_parked = true;
-        window()->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    return QPushButton::focusNextPrevChild(next);
+    return m_parking.park() || QPushButton::focusNextPrevChild(next);
 }
 
 void CommandButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange || !isEnabled() || !m_parked)
-        return;
-    m_parked = false;
-    if (window()->focusWidget() == window())
-        setFocus(Qt::OtherFocusReason);
+    m_parking.enabledChanged(event);
 }
 
 Frame::Frame(QWidget* parent, const QString& caption) : QGroupBox(caption, parent) {

@@ -2,6 +2,8 @@
 // The intrinsic controls the windows are built from. Each carries its design values through plain
 // setters; events reach the window's handlers through the runtime, so failures land in one place.
 
+#include "FocusParking.h"
+
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -46,8 +48,7 @@ private:
 // horizontal part of its alignment. Lines run down from its top whatever the vertical part says, as
 // the platform's labels had no other: what does not fit is cut at the bottom, never the first line.
 // Lines are one em apart, as the platform's Courier set them, so a caption sized for that fits.
-// A hidden label's texts reach no assistive tool: it takes no accessible name of its own, as it
-// carries one while hidden, which keeps Qt from announcing each new text.
+// A hidden label's texts reach no assistive tool, nor are they announced as they change.
 class Label : public QLabel, public BoundField {
 public:
     explicit Label(QWidget* parent);
@@ -74,6 +75,7 @@ protected:
 private:
     void tellDescribed();
     QPointer<QWidget> m_described;
+    bool m_hiddenName = false; // the name it carries is the one it took to be hidden
 };
 
 // Any change of its text stores into the bound field (typing, paste, undo, accessibility, code),
@@ -105,9 +107,7 @@ private:
 };
 
 // Enter and keypad Enter click the focused button, as Space does; no button is a default button.
-// Disabled by the program while it has the focus, a button keeps the focus in its window, parked on
-// the window itself where a key does nothing: passed on to the next control, a key meant for this
-// one would act there. Enabled again, it takes the focus back unless the user has moved it.
+// Disabled by the program while it has the focus, it parks the focus on its window (FocusParking).
 class CommandButton : public QPushButton {
 public:
     CommandButton(QWidget* parent, const QString& caption);
@@ -123,7 +123,7 @@ protected:
 
 private:
     QPointer<Label> m_describedBy;
-    bool m_parked = false;
+    FocusParking m_parking{this};
 };
 
 // Drawn as the platform drew its frames, whatever Qt's style puts where: an etched border whose top

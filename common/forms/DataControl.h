@@ -4,8 +4,10 @@
 // its caption. A press on the navigator is reported before the arrow moves, the release after.
 // The navigator is one tab stop, reached by Tab alone so that a click leaves the focus where it
 // is: Left and Right step the focus between its arrows, Space and Enter press the focused one as a
-// click does. Hidden or disabled, it takes neither the focus nor a press.
+// click does. Hidden or disabled, it takes neither the focus nor a press; disabled while it has the
+// focus, it parks the focus on its window (FocusParking).
 
+#include "FocusParking.h"
 #include "Recordset.h"
 
 #include <QWidget>
@@ -62,6 +64,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refill();
@@ -77,4 +81,5 @@ private:
     std::function<void()> m_mouseDown, m_mouseUp;
     Arrow m_pressed = None;
     Arrow m_focusArrow = First;
+    FocusParking m_parking{this};
 };
