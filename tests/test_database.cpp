@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The failure is told in Russian words that name the file and the reason; none of SQLite's English.
 void toldInRussian(const DbError& e, const QString& path, const QString& reason) {
@@ -36,6 +33,23 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Another program of this system: this test program started with --hold, which keeps a write lock
+// on the file for a tenth of a second once it has said so.
+int holdLock(const QString& path) {
+    try {
+        auto db = Database::open(path);
+        db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        std::puts("locked");
+        std::fflush(stdout);
+        QThread::msleep(100);
+        db->exec(QStringLiteral("COMMIT"));
+        return 0;
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
 
 } // namespace
@@ -79,7 +93,7 @@ private slots:
                 DbError,
                 db->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")}));
         }
-        QCOMPARE(bytesOf(path), text);
+        QCOMPARE(fileBytes(path), text);
         QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("DataProg.mdb")});
     }
@@ -179,28 +193,47 @@ private slots:
 
     // Another program's lock keeps the program waiting about half a second at a time: the
     // connections share that allowance until the event loop turns, so a handler that meets the lock
-    // in several statements does not wait for each.
+    // in several statements, or opens several data sources while the file is being replaced, does
+    // not wait for each.
+    void lockWaitsShareHalfASecondPerTurnOfTheEventLoop_data() {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("writing while another writes") << false;
+        QTest::newRow("opening while the file is replaced") << true;
+    }
     void lockWaitsShareHalfASecondPerTurnOfTheEventLoop() {
+        QFETCH(bool, opening);
         TestFolder folder;
-        auto holder = Database::open(folder.dbPath());
-        auto store = Database::open(folder.dbPath());
-        auto other = Database::open(folder.dbPath());
-        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        std::shared_ptr<Database> holder, store, other;
+        const int replacing = opening ? ::open(QFile::encodeName(folder.dbPath()).constData(), O_RDONLY) : -1;
+        if (opening) {
+            QVERIFY(::flock(replacing, LOCK_EX) == 0); // what the preparation tool holds meanwhile
+        } else {
+            holder = Database::open(folder.dbPath());
+            store = Database::open(folder.dbPath());
+            other = Database::open(folder.dbPath());
+            holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
         QElapsedTimer t;
-        const auto refusedAfter = [&](Database& db) { // ms, or -1 when it was not refused as busy
+        const auto refusedAfter = [&](Database* db) { // ms, or -1 when it was not refused as busy
             t.start();
             try {
-                db.insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
+                if (opening)
+                    Database::open(folder.dbPath());
+                else
+                    db->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
             } catch (const DbError& e) {
                 return e.busy() ? t.elapsed() : -1;
             }
             return qint64(-1);
         };
-        const qint64 first = refusedAfter(*store);
-        const qint64 sameTurn[] = {refusedAfter(*other), refusedAfter(*store)};
+        const qint64 first = refusedAfter(store.get());
+        const qint64 sameTurn[] = {refusedAfter(other.get()), refusedAfter(store.get())};
         QCoreApplication::processEvents();
-        const qint64 nextTurn = refusedAfter(*other);
-        holder->exec(QStringLiteral("COMMIT"));
+        const qint64 nextTurn = refusedAfter(other.get());
+        if (opening)
+            ::close(replacing);
+        else
+            holder->exec(QStringLiteral("COMMIT"));
         QVERIFY2(first >= 450 && first < 2500, qPrintable(QString::number(first)));
         for (qint64 ms : sameTurn)
             QVERIFY2(ms >= 0 && ms < 300, qPrintable(QString::number(ms)));
@@ -210,16 +243,16 @@ private slots:
     void aWriterWaitsForAShortLockToEnd() {
         // The real default timeout outlasts a short transaction of the other program.
         TestFolder folder;
-        auto holder = Database::open(folder.dbPath());
         auto writer = Database::open(folder.dbPath());
-        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        QTimer::singleShot(100, [&] { holder->exec(QStringLiteral("COMMIT")); });
-        QThread* thread = QThread::create([&] {
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {"--hold", folder.dbPath()});
+        QVERIFY(other.waitForReadyRead(30000) && other.readLine() == "locked\n");
+        try {
             writer->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("waited")});
-        });
-        thread->start();
-        QVERIFY(waitUntil([&] { return thread->isFinished(); }, 10000));
-        delete thread;
+        } catch (const DbError& e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
         QVERIFY(column0(folder).contains(QStringLiteral("waited")));
     }
 
@@ -268,6 +301,49 @@ private slots:
         QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the second still reads through it
         second.reset();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
+    }
+
+    // A -wal or -shm made by the program of a user who may only read the file (with that user's mode,
+    // 0644) cannot be written here: the failure names it, not the file, which this user may write.
+    void aSideFileThatCannotBeWrittenIsNamed_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("shared memory") << "-shm";
+        QTest::newRow("log") << "-wal";
+    }
+    void aSideFileThatCannotBeWrittenIsNamed() {
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DataProg.mdb"));
+        const QString side = path + suffix;
+        Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
+        writeFile(side, QByteArray(32768, '\0')); // SQLite would give an empty one the file's mode
+        const QString told = QStringLiteral("В файл %1 рядом с файлом базы данных %2 нельзя записывать: у "
+                                            "пользователя нет прав на запись в него, а обеим программам "
+                                            "нужно записывать в этот файл, пока они работают с базой данных. "
+                                            "Ничего не изменено.")
+                                 .arg(side, path);
+        // Root lends the folder and the file to a user, and the side file to another with the mode
+        // of that user's files, then runs as the first user; an ordinary user cannot hand a file over.
+        constexpr auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const bool root = geteuid() == 0;
+        constexpr uid_t user = 54321;
+        QVERIFY(QFile::setPermissions(side, root ? readable | QFileDevice::WriteOwner : readable));
+        if (root)
+            QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), user, gid_t(-1)) == 0 &&
+                    ::chown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0 &&
+                    ::chown(QFile::encodeName(side).constData(), user + 1, gid_t(-1)) == 0 &&
+                    ::setresuid(user, user, 0) == 0);
+        QString message;
+        try {
+            Database::open(path)->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("1")});
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        if (root && ::setresuid(0, 0, 0) != 0)
+            qFatal("cannot run as root again");
+        QCOMPARE(message, told);
+        QVERIFY(QFile::setPermissions(side, readable | QFileDevice::WriteOwner));
+        QCOMPARE(Database::open(path)->count(QStringLiteral("t")), 0);
     }
 
     // A write through a connection to a file that another was renamed over (SQLite refuses it
@@ -337,5 +413,12 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabase)
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
+        return holdLock(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestDatabase test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_database.moc"

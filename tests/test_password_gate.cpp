@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(prompts(), (QStringList{"Облом", "Доступ запрещен"}));
         QCOMPARE(StandIn::activations, 1);
 
-        // A file put in place of the one the gate opened (a database prepared anew, a restored
-        // copy): "Принять" judges by the file now at the path, its password and its code.
+        // A file renamed over the one the gate opened (a restored copy): "Принять" judges by the
+        // file now at the path, its password and its code, never mixed with the old file's log.
         rt::run([&] { rt::Unload(g); });
         folder.setAccess("1", "1", "1");
         PasswordGate& again = gate(Instance(which));
@@ -261,6 +261,38 @@ private slots:
         QCOMPARE(prompts(), (QStringList{"Облом", "Доступ запрещен", "Облом", "Доступ запрещен"}));
         QCOMPARE(StandIn::activations, 2);
         QVERIFY(!again.cmdOk->isEnabled());
+
+        // While another window or program works with the old file, its log lies beside the path:
+        // nobody is let in, and the new file stays as it was put there until "Принять" can read it.
+        rt::run([&] { rt::Unload(again); });
+        replacement.mainProgCode = replacement.settingsCode = replacement.passwordCode = "1";
+        folder.replaceDatabase(replacement);
+        PasswordGate& third = gate(Instance(which));
+        rt::Show(third);
+        settle();
+        auto other = Database::open(folder.dbPath());
+        QCOMPARE(other->count(QStringLiteral("Access")), 1);
+        replacement.progrPassword = replacement.settingsPassword = replacement.lookPassword = "pw4";
+        folder.replaceDatabase(replacement);
+        const QByteArray put = fileBytes(folder.dbPath());
+        typeText(third.txtPassword, "pw4");
+        click(third.cmdOk);
+        click(third.cmdOk);
+        const QString refusal = QStringLiteral("Файл базы данных %1 заменён другим файлом, пока с прежним "
+                                               "работает другое окно или программа. Новый файл будет "
+                                               "прочитан, когда они закроют базу данных. Никто не впущен.")
+                                    .arg(folder.dbPath());
+        QCOMPARE(prompts().mid(4), (QStringList{refusal, refusal}));
+        QCOMPARE(MessageBoxes::asked().last().title, rt::programTitle());
+        QCOMPARE(StandIn::activations, 2);
+        QCOMPARE(fileBytes(folder.dbPath()), put);
+        other.reset(); // the last connection to the old file takes its log with it
+        for (const char* side : {"-wal", "-shm"})
+            QVERIFY(!QFile::exists(folder.dbPath() + side));
+        QCOMPARE(fileBytes(folder.dbPath()), put);
+        click(third.cmdOk);
+        settle();
+        QCOMPARE(StandIn::activations, 3);
     }
 
     void modalInstanceWaitsForItsSuccessor() {

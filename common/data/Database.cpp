@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,18 +25,17 @@ constexpr int kDefaultBusyTimeoutMs = 500;
 int defaultBusyTimeoutMs = kDefaultBusyTimeoutMs;
 bool openReadOnlyForTests = false;
 
-// The program's allowance for waiting on other programs' locks. It is drawn from by the first wait
-// after the event loop turned and renewed when it turns again (a posted call runs then, in whichever
-// loop runs). Without an application object no loop turns: each wait has it all.
+// The program's allowance for waiting on other programs' locks, SQLite's and the file's own alike.
+// It is drawn from by the first wait after the event loop turned and renewed when it turns again (a
+// posted call runs then, in whichever loop runs). Without an application object no loop turns: each
+// wait has it all. Only the program's one thread uses the database.
 struct LockWaitAllowance {
-    std::mutex mutex;
     QDeadlineTimer until;
     bool drawn = false;
 
     qint64 left() {
         if (!QCoreApplication::instance())
             return defaultBusyTimeoutMs;
-        const std::lock_guard lock(mutex);
         if (!drawn) {
             drawn = true;
             until.setRemainingTime(defaultBusyTimeoutMs);
@@ -46,10 +44,7 @@ struct LockWaitAllowance {
         }
         return until.remainingTime();
     }
-    void renew() {
-        const std::lock_guard lock(mutex);
-        drawn = false;
-    }
+    void renew() { drawn = false; }
 };
 
 LockWaitAllowance& lockWaitAllowance() {
@@ -62,7 +57,7 @@ bool canWrite(const QString& path) {
 }
 
 // The preparation tool holds its exclusive lock for no longer than a rename takes.
-constexpr int kReplacementWaitMs = 500;
+constexpr qint64 kReplacementWaitMs = 500;
 
 // SQLite keeps the -wal and -shm beside the file that a link leads to.
 QString sideFileBase(const QString& path) {
@@ -116,9 +111,10 @@ int openForLock(const QByteArray& path) {
     return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-// The last writer to close removes the -wal and -shm; a connection that could only read, or whose
-// first read failed (on a full disk), leaves them behind. When this process made them, the log is
-// empty and no connection has the file open any more, they go.
+// The last writer to close removes the -wal and -shm; a connection that could only read, whose
+// first read failed (on a full disk) or whose file was renamed over leaves them behind. When this
+// process made them or its file was replaced, the log is empty and no connection has the file open
+// any more, they go.
 void removeSideFilesLeftBehind(const QString& path) {
     const QString base = sideFileBase(path);
     const QByteArray wal = QFile::encodeName(base + QStringLiteral("-wal"));
@@ -150,6 +146,19 @@ DbError notWritable(const QString& path, int code) {
                 "записывать в эту папку.")
                 .arg(path),
             code);
+    if (canWrite(path)) {
+        // The -wal and -shm are made by whichever program opens the file first, with the mode of
+        // that user's files: another user's may be read here, not written.
+        const QString base = sideFileBase(path);
+        for (const QString& side : {base + QStringLiteral("-wal"), base + QStringLiteral("-shm")})
+            if (QFileInfo::exists(side) && !canWrite(side))
+                return nothingChanged(
+                    QStringLiteral("В файл %1 рядом с файлом базы данных %2 нельзя записывать: у "
+                                   "пользователя нет прав на запись в него, а обеим программам нужно "
+                                   "записывать в этот файл, пока они работают с базой данных.")
+                        .arg(side, path),
+                    code);
+    }
     return nothingChanged(
         QStringLiteral("В файл базы данных %1 нельзя записывать: у пользователя нет прав на "
                        "запись в него, а обеим программам нужно записывать в этот файл.")
@@ -249,7 +258,7 @@ public:
     static Attempt attempt(const QByteArray& path, int operation, Descriptor& fd, FileId& file);
     // The lock on the file at `path`, shared with this process's other connections to it; none when
     // there is no file there or it cannot be locked. Throws when the file is being replaced for longer
-    // than a replacement takes.
+    // than a replacement takes, or than the program's allowance for waiting lets it wait.
     static std::shared_ptr<FileLock> take(const QString& path);
 
     FileLock(const FileId& file, int fd, bool madeSideFiles)
@@ -263,6 +272,8 @@ public:
             ::close(fd);
     }
 
+    // The file locked, which this process's connections to it have open.
+    const FileId& file() const { return m_file; }
     // The -wal and -shm did not exist when this process first opened the file.
     const bool madeSideFiles;
 
@@ -319,10 +330,7 @@ std::shared_ptr<Database::FileLock> Database::FileLock::take(const QString& path
         FileId file;
         switch (attempt(name, LOCK_SH, fd, file)) {
         case Attempt::Locked: {
-            const QString base = sideFileBase(path);
-            auto lock = std::make_shared<FileLock>(file, fd.release(),
-                                                   !QFile::exists(base + QStringLiteral("-wal")) &&
-                                                       !QFile::exists(base + QStringLiteral("-shm")));
+            auto lock = std::make_shared<FileLock>(file, fd.release(), !sideFilesBeside(path));
             locks().insert(file, lock);
             return lock;
         }
@@ -334,9 +342,10 @@ std::shared_ptr<Database::FileLock> Database::FileLock::take(const QString& path
         case Attempt::Failed:
             return nullptr; // SQLite tells what is wrong with the file; a disk without such locks goes on
         }
-        if (waited.elapsed() >= kReplacementWaitMs)
+        const qint64 left = std::min(kReplacementWaitMs - waited.elapsed(), lockWaitAllowance().left());
+        if (left <= 0)
             throw DbError::of(path, SQLITE_BUSY);
-        QThread::msleep(2);
+        QThread::msleep(ulong(std::min<qint64>(left, 2)));
     }
 }
 
@@ -345,13 +354,22 @@ Database::Database(const QString& path) : m_path(path) {}
 Database::~Database() {
     if (!m_db)
         return;
+    const bool last = m_lock && m_lock.use_count() == 1;
+    // SQLite's last close of a file that another was renamed over leaves its log beside the path,
+    // where a connection to the new file would read it as its own. The process's last connection
+    // folds the log into the old file first, so that the emptied log and shared memory go once
+    // nobody uses them; another program still reading the old file keeps it (the checkpoint fails).
+    const bool replaced = last && !fileStillAtPath();
+    if (replaced) {
+        sqlite3_busy_handler(m_db, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
     sqlite3_close_v2(m_db);
     if (!m_lock)
         return;
-    const bool last = m_lock.use_count() == 1;
     const bool madeSideFiles = m_lock->madeSideFiles;
     m_lock.reset();
-    if (last && madeSideFiles)
+    if (last && (madeSideFiles || replaced))
         removeSideFilesLeftBehind(m_path);
 }
 
@@ -365,7 +383,6 @@ void Database::openWith(int flags) {
             ::close(made);
     }
     m_lock = FileLock::take(m_path);
-    noteFile();
     const int rc = sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int err = m_db ? sqlite3_extended_errcode(m_db) : rc;
@@ -429,18 +446,15 @@ int Database::waitForLock(void* self, int attempt) {
     return 1;
 }
 
-// Before SQLite opens the file: a file put in place meanwhile is then taken for a replacement,
-// never a replacement for the file open.
-void Database::noteFile() {
-    if (const std::optional<FileId> file = fileAt(QFile::encodeName(m_path))) {
-        m_device = file->device;
-        m_inode = file->inode;
-    }
+// The lock is taken on the file at the path before SQLite opens it, and SQLite opens the file the
+// lock holds: the one put in place meanwhile, if any, is then taken for a replacement.
+bool Database::fileStillAtPath() const {
+    return !m_lock || fileAt(QFile::encodeName(m_path)) == m_lock->file();
 }
 
-bool Database::fileStillAtPath() const {
-    const std::optional<FileId> file = fileAt(QFile::encodeName(m_path));
-    return m_inode != 0 && file && file->device == m_device && file->inode == m_inode;
+bool Database::sideFilesBeside(const QString& path) {
+    const QString base = sideFileBase(path);
+    return QFile::exists(base + QStringLiteral("-wal")) || QFile::exists(base + QStringLiteral("-shm"));
 }
 
 void Database::fail(int rc) const {

@@ -49,10 +49,13 @@ public:
     // connections of the program also share one allowance for such waits, renewed each time the
     // event loop turns: a handler that meets the lock twice does not keep its window waiting twice.
     void setBusyTimeout(int ms);
-    // Whether the file now at the path is the one this connection opened. A file put in its place
-    // (renamed over it, as a database prepared anew or a restored copy is) is read only by a new
-    // connection.
+    // Whether the file now at the path is the one this connection opened (true when that cannot be
+    // told). A file renamed over it (a restored copy put in place by hand) is read only by a new
+    // connection, and only once none of this program is left on the old file: SQLite keeps a file's
+    // -wal and -shm beside the path, where a connection to the new file would read them as its own.
     bool fileStillAtPath() const;
+    // Whether a -wal or -shm lies beside the file at `path` (beside the file a link there leads to).
+    static bool sideFilesBeside(const QString& path);
 
     QStringList tables();
     QStringList columns(const QString& table);
@@ -93,7 +96,6 @@ private:
     Statement prepareOn(const QString& table, const QStringList& fields, const QString& sql);
     template <class F> auto writeTransaction(F&& body);
     static int waitForLock(void* self, int attempt);
-    void noteFile();
 
     class FileLock;
 
@@ -102,9 +104,6 @@ private:
     std::shared_ptr<FileLock> m_lock; // shared by this process's connections to the same file
     int m_busyTimeoutMs = 0;
     QElapsedTimer m_waitingSince;
-    // The file this connection opened, as the path named it just before.
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
 
 public:
     // Test seams

@@ -179,21 +179,16 @@ void Recordset::MoveNext() {
 
 void Recordset::Requery() {
     leave();
-    // A file put in place of the one open (a database prepared anew, a restored copy) is what a new
-    // open would read: a connection of its own reads it, for the one open still reads the old file.
-    std::shared_ptr<Database> db = m_db->fileStillAtPath() ? m_db : Database::open(m_db->path());
-    QList<qint64> ids = db->rowids(m_table);
+    QList<qint64> ids = m_db->rowids(m_table);
     std::swap(m_ids, ids);
-    std::swap(m_db, db);
     try {
         if (m_ids.isEmpty())
             clearCurrent(-1);
         else
             moveTo(0);
     } catch (...) {
-        // The read failed: the record shown stays current, in the list and the file it belongs to.
+        // The read failed: the record shown stays current, in the list it belongs to.
         std::swap(m_ids, ids);
-        std::swap(m_db, db);
         throw;
     }
 }

@@ -24,8 +24,8 @@ public:
     void MoveFirst();
     void MoveNext();
     // Leaves the current record as a move does, takes the list of records afresh and makes the
-    // first one current (none when the table is empty): what a new open would show now, from the
-    // file now at the database's path.
+    // first one current (none when the table is empty): what a new open of the same file would show
+    // now. A file put in place of it is read only by a new connection (Database::fileStillAtPath).
     void Requery();
 
     // The navigator's arrows: they stop at the first and the last record.
@@ -41,6 +41,7 @@ public:
     bool readOnly() const { return m_readOnly; }
     const QString& table() const { return m_table; }
     const QStringList& fields() const { return m_fields; }
+    const Database& database() const { return *m_db; }
 
     QString value(const QString& field) const;
     // Marks the field changed when the text differs, and always on a new record; without a current

@@ -1,5 +1,6 @@
 #include "PasswordGate.h"
 
+#include "Database.h"
 #include "Runtime.h"
 #include "Schema.h"
 
@@ -66,9 +67,14 @@ void PasswordGate::Form_Activate() {
 
 void PasswordGate::cmdOk_Click() {
     // A gate may stand open for days: it judges by the code and the password stored now, so that
-    // a password changed or an entry denied since it opened holds at once.
-    Data1->records().Requery();
-    Data2->records().Requery();
+    // a password changed or an entry denied since it opened holds at once, also in a file put in
+    // place of the one it opened.
+    try {
+        rt::ReadSourcesAfresh(*this);
+    } catch (const DbError& e) {
+        rt::MsgBox(e.message() + QStringLiteral(" Никто не впущен."));
+        return;
+    }
     if (refusesEntry())
         return;
     if (lblpass->text() == txtPassword->text())

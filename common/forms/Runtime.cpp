@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -370,6 +371,34 @@ bool StoreProgramChange(Form& form) {
         report(failures);
     tellNotices();
     return failures.isEmpty();
+}
+
+void ReadSourcesAfresh(Form& form) {
+    const QList<DataControl*> sources = form.findChildren<DataControl*>();
+    const bool replaced = std::any_of(sources.begin(), sources.end(), [](DataControl* d) {
+        return !d->isOpen() || !d->records().database().fileStillAtPath();
+    });
+    if (!replaced) {
+        for (DataControl* d : sources)
+            d->records().Requery();
+        return;
+    }
+    // The old file's -wal and -shm lie beside the path for as long as a connection to it is open,
+    // and a connection to the new file would read them as its own.
+    for (DataControl* d : sources)
+        d->storePending();
+    for (DataControl* d : sources)
+        d->close();
+    for (DataControl* d : sources)
+        if (Database::sideFilesBeside(d->DatabaseName))
+            throw DbError(QStringLiteral("Файл базы данных %1 заменён другим файлом, пока с прежним "
+                                         "работает другое окно или программа. Новый файл будет "
+                                         "прочитан, когда они закроют базу данных.")
+                              .arg(d->DatabaseName));
+    for (DataControl* d : sources) {
+        d->open();
+        tellLostEdits(*d);
+    }
 }
 
 void run(const std::function<void()>& handler) {

@@ -49,6 +49,13 @@ bool AskToStay(const QString& prompt);
 // is told once and the change is forgotten, so that nothing asks about it again; false comes back.
 bool StoreProgramChange(Form& form);
 
+// Reads a window's data sources afresh, each at its first record, as loading the window again would.
+// When a source's file was replaced by another (renamed over it), every source of the window closes
+// before any opens anew, and the new file is read only once nothing of the old one lies beside it:
+// else a DbError says that another window or program still works with the old file, and the
+// sources stay closed until a later call opens them.
+void ReadSourcesAfresh(Form& form);
+
 // Runs an event handler. A failure it does not handle itself is shown in a message box with the
 // program's title; the program goes on.
 void run(const std::function<void()>& handler);

@@ -80,8 +80,6 @@ void TestFolder::replaceDatabase(PrepareOptions options) {
     m_db.reset();
     options.path = path() + QStringLiteral("/new.mdb");
     prepareDatabase(options);
-    QFile::remove(dbPath() + QStringLiteral("-wal"));
-    QFile::remove(dbPath() + QStringLiteral("-shm"));
     QVERIFY(std::rename(QFile::encodeName(options.path).constData(),
                         QFile::encodeName(dbPath()).constData()) == 0);
 }
@@ -263,4 +261,9 @@ int descriptorsOf(qint64 pid, const QString& path, bool readWrite) {
                             readWriteFlags.match(QString::fromLatin1(info.readAll())).hasMatch()));
     }
     return count;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

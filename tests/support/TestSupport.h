@@ -34,8 +34,9 @@ public:
     QList<QStringList> rows(const QString& table);
     void setAccess(const QString& mainProg, const QString& settings, const QString& password);
     void setPasswords(const QString& progr, const QString& settings, const QString& look);
-    // Puts a new database made with `options` in place of the file, as the preparation tool does:
-    // made under another name, the old file's -wal and -shm removed, then renamed over it.
+    // Puts a new database made with `options` in place of the file, as a person does with mv: made
+    // under another name and renamed over it. The test's own connection closes first; the old
+    // file's -wal and -shm stay where they lie.
     void replaceDatabase(PrepareOptions options);
     // A script that leaves `marker` when it runs; returns its path.
     QString markerScript(const QString& name, const QString& marker);
@@ -129,3 +130,6 @@ bool waitForRealTicks(Timer& timer, std::function<void()> handler, int count = 5
 // How many descriptors process `pid` has of the file at `path` (not of a deleted file of that name);
 // `readWrite`: only those opened for reading and writing, as SQLite's connections open it.
 int descriptorsOf(qint64 pid, const QString& path, bool readWrite = false);
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
