@@ -37,12 +37,7 @@ QAccessibleInterface* iface(QObject* o) {
 }
 
 // What Qt told assistive tools while recording: the notice, its control and the child concerned.
-struct Told {
-    QAccessible::Event type;
-    QString control;
-    int child;
-    bool operator==(const Told&) const = default;
-};
+using Told = std::tuple<QAccessible::Event, QString, int>;
 QList<Told> told;
 void record(QAccessibleEvent* e) {
     told.append({e->type(), e->object() ? e->object()->objectName() : QString(), e->child()});
@@ -85,9 +80,8 @@ private slots:
         }
     }
 
-    // Tab reaches each shown navigator after the listed stops, starting on its first arrow; Left and
-    // Right move among the arrows, framed, and one stroke of Space or Enter presses the focused one
-    // as a click does: the window's press and release handlers run around the move.
+    // Tab reaches each shown navigator after the listed stops, on its first arrow; Left and Right move
+    // the frame among the arrows; one stroke of Space or Enter presses as a click does, handlers and all.
     void keyboardStepsTheNavigatorsAfterTheListedStops_data() {
         QTest::addColumn<QStringList>("tabStops"); // of the window named by the row, from its initial focus
         QTest::newRow("FrmMain") << QStringList{"cmdEnd", "cmdOpen", "CmdHelp", "DatCategories"};
@@ -173,9 +167,9 @@ private slots:
             }
         }
         QStringList named;
-        for (const Told& e : std::as_const(told))
-            if (e.type == QAccessible::NameChanged)
-                named << e.control;
+        for (const auto& [type, control, child] : std::as_const(told))
+            if (type == QAccessible::NameChanged)
+                named << control;
         for (const QString& control : std::as_const(named))
             QVERIFY2(named.count(control) <= 2, qPrintable(named.join(u' ')));
     }

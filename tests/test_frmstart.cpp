@@ -351,9 +351,8 @@ private slots:
         QCOMPARE(again.lblName->text(), QStringLiteral("p101"));
     }
 
-    // Focus the user put on "Запуск" stays with it while the search disables it: keys meant for it
-    // close nothing, and once the program is found Space starts it. Focus the user moves meanwhile
-    // stays where they put it. Focus on the navigator stays in the chooser when the search gives up.
+    // Focus on "Запуск" stays while the search disables it: keys close nothing, and once found Space
+    // starts it; focus moved meanwhile stays put; on the navigator, it stays in the chooser at give-up.
     void focusOnStartOutlivesTheSearch() {
         TestFolder folder;
         const QString marker = folder.path() + QStringLiteral("/started");

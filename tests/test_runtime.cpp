@@ -263,9 +263,8 @@ private slots:
         QCOMPARE(prompts().size(), 1);
     }
 
-    // The real box: Enter presses "Да"; Escape and the box's close box give the answer that loses
-    // nothing: "Нет" to a delete question, staying to a question that offers to stay with the
-    // user's work. It bears the program's name, and room for it.
+    // The real box: Enter presses "Да"; Escape and its close box lose nothing: "Нет" to a delete
+    // question, staying where that is offered. It bears the program's name, and room for it.
     void realMessageBoxesAnswerAsTheirButtonsSay_data() {
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("how"); // a key, "close box" or the button's text

@@ -184,33 +184,21 @@ private slots:
     void init() { resetRuntime(); }
     void cleanup() { resetRuntime(); }
 
+    // A frame's caption sits on its top border, the border and caption clear of the controls it holds.
     void everyFixedTextFitsItsControl() {
         TestFolder folder;
         QStringList all;
-        int checked = 0;
+        int checked = 0, frames = 0;
         forEveryWindow([&](Form& f) {
             checked += int(f.findChildren<QAbstractButton*>().size());
             all << misfits(f);
-        });
-        QVERIFY(checked > 20);
-        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
-    }
-
-    // Every frame draws its caption on its top border, and its border and caption clear of the
-    // controls it holds.
-    void everyFrameHoldsItsControlsBelowItsCaption() {
-        TestFolder folder;
-        QStringList wrong;
-        int frames = 0;
-        forEveryWindow([&](Form& f) {
-            rt::Show(f);
-            settle();
             frames += int(f.findChildren<Frame*>().size());
             for (Frame* frame : f.findChildren<Frame*>())
-                wrong << frameMisdrawn(f, *frame);
+                all << frameMisdrawn(f, *frame);
         });
+        QVERIFY(checked > 20);
         QCOMPARE(frames, 4);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
     }
 
     // Data longer than its label shows from its first line down: a path of 100 characters in
