@@ -1,6 +1,4 @@
-// What a screen reader and the keyboard alone get from the real windows: the names of the boxes
-// and buttons, the navigators after the listed tab stops, hidden controls that tell and do nothing,
-// "Запуск" describing its program, and the text, selection and words of a text box.
+// What a screen reader and the keyboard alone get from the real windows and from a text box.
 
 #include "FrmMain.h"
 #include "FrmStart.h"
@@ -24,10 +22,9 @@ Form& open(const QString& name) {
     const QHash<QString, std::function<Form&()>> windows{
         {Gates::PassMain.name, [&]() -> Form& { return PasswordGate::load(Gates::PassMain, menu); }},
         {FrmMain::Name, menu},
-        {FrmStart::Name, []() -> Form& { return rt::form<FrmStart>(); }},
-        {frmAdd::Name, []() -> Form& { return rt::form<frmAdd>(); }},
-        {frmNewCateg::Name, []() -> Form& { return rt::form<frmNewCateg>(); }},
-    };
+        {FrmStart::Name, rt::form<FrmStart>},
+        {frmAdd::Name, rt::form<frmAdd>},
+        {frmNewCateg::Name, rt::form<frmNewCateg>}};
     Form& f = windows[name]();
     stopTimers(f);
     rt::Show(f);
@@ -40,12 +37,7 @@ QAccessibleInterface* iface(QObject* o) {
 }
 
 // What Qt told assistive tools while recording: the notice, its control and the child concerned.
-struct Told {
-    QAccessible::Event type;
-    QString control;
-    int child;
-    bool operator==(const Told&) const = default;
-};
+using Told = std::tuple<QAccessible::Event, QString, int>;
 QList<Told> told;
 void record(QAccessibleEvent* e) {
     told.append({e->type(), e->object() ? e->object()->objectName() : QString(), e->child()});
@@ -88,23 +80,20 @@ private slots:
         }
     }
 
-    // Tab reaches each shown navigator after the listed stops, starting on its first arrow; Left and
-    // Right move among the arrows, framed, and one stroke of Space or Enter presses the focused one
-    // as a click does: the window's press and release handlers run around the move.
+    // Tab reaches each shown navigator after the listed stops, on its first arrow; Left and Right move
+    // the frame among the arrows; one stroke of Space or Enter presses as a click does, handlers and all.
     void keyboardStepsTheNavigatorsAfterTheListedStops_data() {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QStringList>("tabStops"); // from the initial focus round to it again
-        QTest::newRow("FrmMain") << FrmMain::Name
-                                 << QStringList{"cmdEnd", "cmdOpen", "CmdHelp", "DatCategories"};
-        QTest::newRow("FrmStart") << FrmStart::Name << QStringList{"cmdBack", "cmdOpen", "DatChange"};
-        QTest::newRow("frmAdd") << frmAdd::Name << QStringList{"cmdAdd",  "cmdDelete", "cmdBack", "cmdNewCat",
-                                                               "cmdEdit", "Data1",     "DatEdit"};
-        QTest::newRow("frmNewCateg") << frmNewCateg::Name << QStringList{"cmdBack", "cmdAdd",     "cmdDelete",
-                                                                         "txtName", "cmdBrowser", "Data1"};
+        QTest::addColumn<QStringList>("tabStops"); // of the window named by the row, from its initial focus
+        QTest::newRow("FrmMain") << QStringList{"cmdEnd", "cmdOpen", "CmdHelp", "DatCategories"};
+        QTest::newRow("FrmStart") << QStringList{"cmdBack", "cmdOpen", "DatChange"};
+        QTest::newRow("frmAdd") << QStringList{"cmdAdd",  "cmdDelete", "cmdBack", "cmdNewCat",
+                                               "cmdEdit", "Data1",     "DatEdit"};
+        QTest::newRow("frmNewCateg") << QStringList{"cmdBack", "cmdAdd",     "cmdDelete",
+                                                    "txtName", "cmdBrowser", "Data1"};
     }
     void keyboardStepsTheNavigatorsAfterTheListedStops() {
-        QFETCH(QString, window);
         QFETCH(QStringList, tabStops);
+        const QString window = QString::fromLatin1(QTest::currentDataTag());
         TestFolder folder;
         folder.fill(QStringLiteral("Types"), {{"a", ""}, {"b", ""}, {"c", ""}});
         folder.fill(QStringLiteral("Programs"), QList<QStringList>(3, {"p", "", "z", "", ""}));
@@ -134,8 +123,7 @@ private slots:
             }
             QTest::keyClick(f.focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(reached, tabStops);
-        QCOMPARE(f.focusWidget()->objectName(), tabStops.first());
+        QCOMPARE(reached << f.focusWidget()->objectName(), tabStops << tabStops.first()); // round again
         if (auto* chooser = rt::loaded<FrmStart>())
             QCOMPARE(chooser->FindCount, 0u);
         if (window == frmAdd::Name) {
@@ -154,38 +142,34 @@ private slots:
         folder.setAccess("0", "0", "0"); // the gate refuses and hides its box
         folder.fill(QStringLiteral("Fixing"), {{"x", "", ""}, {"y", "", ""}});
         folder.fill(QStringLiteral("Programs"), QList<QStringList>(3, {"p", "", "z", "", ""}));
-        // The menu first: it closes the launcher's gate whenever it activates.
-        const QList<Form*> windows{&open(FrmMain::Name), &open(Gates::PassMain.name), &open(FrmStart::Name)};
+        auto& menu = static_cast<FrmMain&>(open(FrmMain::Name)); // first: it closes the gate as it activates
+        Form& gate = open(Gates::PassMain.name);
+        auto& chooser = static_cast<FrmStart&>(open(FrmStart::Name));
         told.clear();
-        if (auto* chooser = rt::loaded<FrmStart>()) {
-            for (int i = 0; i < 20; ++i)
-                chooser->Timer1->tick(); // searching: name, maker and icon hidden, the count at 19
-            chooser->Data1->pressArrow(DataControl::Next);
-            QCOMPARE(chooser->Data1->records().position(), 0);
-        }
-        if (auto* menu = rt::loaded<FrmMain>()) {
-            menu->ImgPicture->hide();
-            menu->cmdOpen->hide();
-        }
-        for (QWidget* w : windows[0]->findChildren<QWidget*>() + windows[1]->findChildren<QWidget*>() +
-                              windows[2]->findChildren<QWidget*>()) {
+        for (int i = 0; i < 20; ++i)
+            chooser.Timer1->tick(); // searching: name, maker and icon hidden, the count at 19
+        chooser.Data1->pressArrow(DataControl::Next);
+        QCOMPARE(chooser.Data1->records().position(), 0);
+        menu.ImgPicture->hide();
+        menu.cmdOpen->hide();
+        for (QWidget* w : menu.findChildren<QWidget*>() + gate.findChildren<QWidget*>() +
+                              chooser.findChildren<QWidget*>()) {
             if (w->isVisibleTo(w->window()) ||
                 !(dynamic_cast<BoundField*>(w) || dynamic_cast<QAbstractButton*>(w) ||
                   dynamic_cast<Image*>(w) || dynamic_cast<DataControl*>(w)))
                 continue;
-            QList<QAccessibleInterface*> all{iface(w)};
-            for (int c = 0; c < all.first()->childCount(); ++c)
-                all << all.first()->child(c);
-            for (QAccessibleInterface* i : all) {
-                for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
-                    QVERIFY2(i->text(t).isEmpty(), qPrintable(w->objectName() + ": " + i->text(t)));
-                QVERIFY2(!i->actionInterface() && !i->textInterface(), qPrintable(w->objectName()));
+            for (int c = -1; c < iface(w)->childCount(); ++c) { // the control, then its parts
+                QAccessibleInterface* i = c < 0 ? iface(w) : iface(w)->child(c);
+                const QString said = i->text(QAccessible::Name) + i->text(QAccessible::Description) +
+                                     i->text(QAccessible::Value);
+                QVERIFY2(said.isEmpty() && !i->actionInterface() && !i->textInterface(),
+                         qPrintable(w->objectName() + ": " + said));
             }
         }
         QStringList named;
-        for (const Told& e : std::as_const(told))
-            if (e.type == QAccessible::NameChanged)
-                named << e.control;
+        for (const auto& [type, control, child] : std::as_const(told))
+            if (type == QAccessible::NameChanged)
+                named << control;
         for (const QString& control : std::as_const(named))
             QVERIFY2(named.count(control) <= 2, qPrintable(named.join(u' ')));
     }
@@ -220,21 +204,19 @@ private slots:
     // showing it; a label without one tells its text again once shown.
     void labelsKeepTheNamesCodeGaveThem() {
         Form f(QStringLiteral("Labels"));
-        Label* before = new Label(&f);
-        Label* meanwhile = new Label(&f);
-        Label* unnamed = new Label(&f);
-        before->setAccessibleName(QStringLiteral("Состояние"));
-        unnamed->storeText(QStringLiteral("Текст"));
-        for (Label* l : {before, meanwhile, unnamed})
+        const QList<Label*> labels{new Label(&f), new Label(&f), new Label(&f)}; // named before, meanwhile
+        labels[0]->setAccessibleName(QStringLiteral("Состояние"));
+        labels[2]->storeText(QStringLiteral("Текст"));
+        for (Label* l : labels)
             l->hide();
-        QCOMPARE(iface(before)->text(QAccessible::Name), QString());
-        meanwhile->setAccessibleName(QStringLiteral("Счёт"));
-        for (Label* l : {before, meanwhile, unnamed})
+        QCOMPARE(iface(labels[0])->text(QAccessible::Name), QString());
+        labels[1]->setAccessibleName(QStringLiteral("Счёт"));
+        QStringList names;
+        for (Label* l : labels) {
             l->show();
-        QCOMPARE(
-            (QStringList{iface(before)->text(QAccessible::Name), iface(meanwhile)->text(QAccessible::Name),
-                         iface(unnamed)->text(QAccessible::Name)}),
-            (QStringList{"Состояние", "Счёт", "Текст"}));
+            names << iface(l)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{"Состояние", "Счёт", "Текст"}));
     }
 
     // A screen reader reads the cursor, the word at it and the selection of a text box, and finds

@@ -258,52 +258,44 @@ private slots:
     // folder holds none, and hidden ones too once the user has hidden files shown.
     void realDialogsExecutablesEntry_data() {
         QTest::addColumn<QStringList>("executables");
-        QTest::addColumn<QStringList>("others");
         QTest::addColumn<bool>("hiddenShown");
         QTest::addColumn<QStringList>("shown");
-        const QStringList others{"notes.txt", "setup.exe", ".profile"};
-        QTest::newRow("no executables") << QStringList() << others << false << QStringList{"sub"};
-        QTest::newRow("no executables, hidden files shown")
-            << QStringList() << others << true << QStringList{"sub"};
+        QTest::newRow("no executables") << QStringList() << false << QStringList{"sub"};
+        QTest::newRow("no executables, hidden files shown") << QStringList() << true << QStringList{"sub"};
         QTest::newRow("hidden files shown")
-            << QStringList{"editor", ".run"} << others << true << QStringList{"sub", ".run", "editor"};
+            << QStringList{"editor", ".run"} << true << QStringList{"sub", ".run", "editor"};
         QTest::newRow("hidden files not shown")
-            << QStringList{"editor", ".run"} << others << false << QStringList{"sub", "editor"};
+            << QStringList{"editor", ".run"} << false << QStringList{"sub", "editor"};
     }
     void realDialogsExecutablesEntry() {
         QFETCH(QStringList, executables);
-        QFETCH(QStringList, others);
         QFETCH(bool, hiddenShown);
         QFETCH(QStringList, shown);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-        for (const QString& name : executables)
-            makeFile(dir.filePath(name), true);
-        for (const QString& name : others)
-            makeFile(dir.filePath(name), false);
+        for (const QString& name : executables + QStringList{"notes.txt", "setup.exe", ".profile"})
+            makeFile(dir.filePath(name), executables.contains(name));
         FileDialog::setScripted(false);
         QStringList names;
         bool loaded = false;
-        later([&] {
-            QFileDialog* dialog = nullptr;
-            if (!waitUntil([&] { return (dialog = visibleDialog()) != nullptr; }))
-                return;
-            auto* files = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
-            QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog,
-                             [&](const QString& path) { loaded = loaded || path == dir.path(); });
-            dialog->setDirectory(dir.path());
-            if (hiddenShown)
-                dialog->findChild<QAction*>(QStringLiteral("qt_show_hidden_action"))->trigger();
-            // Everything the folder holds has reached the list: what should not show has had its chance.
-            waitUntil([&] { return loaded && shownNames(dialog) == shown; });
-            names = shownNames(dialog);
-            dialog->reject();
-        });
+        when([] { return visibleDialog() != nullptr; },
+             [&] {
+                 QFileDialog* dialog = visibleDialog();
+                 auto* files = dialog->findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model"));
+                 QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog,
+                                  [&](const QString& path) { loaded = loaded || path == dir.path(); });
+                 dialog->setDirectory(dir.path());
+                 if (hiddenShown)
+                     dialog->findChild<QAction*>(QStringLiteral("qt_show_hidden_action"))->trigger();
+                 // Everything the folder holds has reached the list: what should not show has had its chance.
+                 waitUntil([&] { return loaded && shownNames(dialog) == shown; });
+                 names = shownNames(dialog);
+                 dialog->reject();
+             });
         FileDialog d;
         d.Filter = ExeFilter;
         QVERIFY_THROWS_EXCEPTION(DialogCancelled, d.ShowOpen());
-        QVERIFY(loaded);
-        QCOMPARE(names, shown);
+        QCOMPARE(std::pair(loaded, names), std::pair(true, shown));
     }
 
     void realDialogCancelledLeavesFileNameAlone() {

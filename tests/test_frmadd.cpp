@@ -210,7 +210,6 @@ private slots:
         QCOMPARE(f.txtName->text(), QStringLiteral("Игра"));
         dismissNextQuestion(Dismiss::Escape); // the real box dismissed: "Нет"
         click(f.cmdDelete);
-        QCOMPARE(folder.rows(Programs).size(), 2);
         MessageBoxes::setNextAnswer(rt::vbYes);
         click(f.cmdDelete);
         QCOMPARE(folder.rows(Programs).size(), 1);

@@ -6,7 +6,6 @@
 #include "Runtime.h"
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtTest>
@@ -36,30 +35,21 @@ bool showsTheCorner(const QImage& image) {
     return blueness(1, 1) > 150 && blueness(4, 1) < -150 && blueness(1, 4) < -150;
 }
 
-// A JPEG of `size`, its left half red and its right half blue, whose camera says how to turn it
-// (EXIF orientation). Qt writes no EXIF, so the segment is put in by hand after the JFIF one.
-QByteArray jpegTurned(QSize size, quint16 orientation) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    // APP1: "Exif", a big-endian TIFF header, one directory of one entry: tag 0x0112, a SHORT.
-    const QByteArray tiff = QByteArray::fromHex("4d4d002a00000008"
-                                                "0001"
-                                                "011200030000000100") +
-                            char(orientation) +
-                            QByteArray::fromHex("0000"
-                                                "00000000");
-    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
-    const qsizetype length = body.size() + 2;
-    const QByteArray app1 = QByteArray::fromHex("ffe1") + char(length >> 8) + char(length & 0xff) + body;
-    qsizetype at = 2; // after the start of the image, and after a JFIF segment if there is one
-    if (jpeg.mid(2, 2) == QByteArray::fromHex("ffe0"))
-        at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
-    return jpeg.insert(at, app1);
+// cornered(size) as a JPEG whose camera says how to turn it (EXIF orientation). Qt writes no EXIF,
+// so the segment goes in by hand, after the JFIF one if there is one.
+bool writeTurnedJpeg(const QString& path, QSize size, int orientation) {
+    if (!cornered(size).save(path, "JPEG", 95))
+        return false;
+    QByteArray jpeg = fileBytes(path);
+    // APP1 of 34 bytes: "Exif", a big-endian TIFF header, one directory of one entry: tag 0x0112, a SHORT.
+    const QByteArray app1 = QByteArray::fromHex("ffe10022457869660000"
+                                                "4d4d002a00000008"
+                                                "0001011200030000000100") +
+                            char(orientation) + QByteArray(6, '\0');
+    const bool jfif = jpeg.mid(2, 2) == QByteArray::fromHex("ffe0");
+    jpeg.insert(jfif ? 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])) : 2, app1);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size();
 }
 
 QString loadError(const QString& path) {
@@ -124,8 +114,8 @@ private slots:
         // Any other text splits at blanks; double quotes group words, single quotes stay as typed.
         const ShellCommand split =
             resolveCommand(QStringLiteral("\"%1\" \"Два слова\" 'Два слова'").arg(script));
-        QCOMPARE(split.program, script);
-        QCOMPARE(split.arguments, (QStringList{"Два слова", "'Два", "слова'"}));
+        QCOMPARE(std::pair(split.program, split.arguments),
+                 std::pair(script, QStringList{"Два слова", "'Два", "слова'"}));
     }
 
     void dateAndTimeTextsIgnoreTheLocale() {
@@ -260,19 +250,16 @@ private slots:
         QTemporaryDir dir;
         const QString polled =
             writePicture(dir.path(), QStringLiteral("polled.png"), Qt::green, {400, 400}, "PNG");
-        const QString path = dir.filePath(QStringLiteral("redone.png"));
         LoadPicture(polled);
         const qint64 one = pictureCacheBytesForTests();
         for (int i = 0; i < 60; ++i) {
             const QColor colour(255, i * 4, 0);
-            writePicture(dir.path(), QStringLiteral("redone.png"), colour, {400, 400}, "PNG");
+            QFile file(writePicture(dir.path(), QStringLiteral("redone.png"), colour, {400, 400}, "PNG"));
             // A stamp of its own each time, however fast the rewrites come.
-            QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite) &&
                     file.setFileTime(QDateTime::fromSecsSinceEpoch(1'000'000 + i),
                                      QFileDevice::FileModificationTime));
-            file.close();
-            QCOMPARE(centre(LoadPicture(path)), colour);
+            QCOMPARE(centre(LoadPicture(file.fileName())), colour);
             LoadPicture(polled);
         }
         QCOMPARE(pictureCacheBytesForTests(), 2 * one); // two pictures of one size, paths of one length
@@ -303,42 +290,28 @@ private slots:
             LoadPicture(p);
             return pictureFilesReadForTests() > before;
         };
-        QVERIFY(!read(a));
-        QVERIFY(!read(c));
-        QVERIFY(read(b));
+        QCOMPARE((QList<bool>{read(a), read(c), read(b)}), (QList<bool>{false, false, true}));
     }
 
     // A camera's photo shows the way up its camera says, also when it is decoded small.
     void aPhotoIsTurnedAsItsCameraSays_data() {
         QTest::addColumn<QSize>("stored");
-        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("orientation"); // 1: upright, 6: to be turned right
         QTest::addColumn<QSize>("shown");
-        QTest::addColumn<bool>("redOnTop"); // else red on the left, as stored
-        QTest::newRow("upright") << QSize(40, 20) << 1 << QSize(40, 20) << false;
-        QTest::newRow("turn right") << QSize(40, 20) << 6 << QSize(20, 40) << true;
-        QTest::newRow("turn right, large") << QSize(1200, 600) << 6 << QSize(400, 400) << true;
+        QTest::newRow("upright") << QSize(40, 20) << 1 << QSize(40, 20);
+        QTest::newRow("turn right") << QSize(40, 20) << 6 << QSize(20, 40);
+        QTest::newRow("turn right, large") << QSize(1200, 600) << 6 << QSize(400, 400);
     }
     void aPhotoIsTurnedAsItsCameraSays() {
         QFETCH(QSize, stored);
         QFETCH(int, orientation);
         QFETCH(QSize, shown);
-        QFETCH(bool, redOnTop);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("photo.jpg"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpegTurned(stored, quint16(orientation))) > 0);
-        file.close();
+        QVERIFY(writeTurnedJpeg(path, stored, orientation));
         const QImage image = LoadPicture(path);
         QCOMPARE(image.size(), shown);
-        const auto redness = [&](int x, int y) {
-            const QColor c = image.pixelColor(x * (image.width() - 1) / 4, y * (image.height() - 1) / 4);
-            return c.red() - c.blue();
-        };
-        // Red where the camera's left ends up, blue opposite.
-        const bool top = redness(2, 1) > 150 && redness(2, 3) < -150;
-        const bool left = redness(1, 2) > 150 && redness(3, 2) < -150;
-        QVERIFY2(redOnTop ? top && !left : left && !top,
-                 qPrintable(QStringLiteral("%1 %2").arg(top).arg(left)));
+        QVERIFY(showsTheCorner(image.transformed(QTransform().rotate(orientation == 6 ? -90 : 0)))); // back
     }
 
     // A picture path may name any file: one far larger than a picture can be is refused like an

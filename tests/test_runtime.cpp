@@ -263,71 +263,54 @@ private slots:
         QCOMPARE(prompts().size(), 1);
     }
 
-    // The real box: Enter presses "Да"; Escape and the box's close box give the answer that loses
-    // nothing: "Нет" to a delete question, staying to a question that offers to stay with the
-    // user's work. It bears the program's name, and room for it.
+    // The real box: Enter presses "Да"; Escape and its close box lose nothing: "Нет" to a delete
+    // question, staying where that is offered. It bears the program's name, and room for it.
     void realMessageBoxesAnswerAsTheirButtonsSay_data() {
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("how"); // a key, "close box" or the button's text
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("seen"); // title, width, the buttons, the default, the escape
-        const struct {
-            const char* question;
-            const char* how;
-            int answer;
-        } rows[] = {{"delete", "Escape", rt::vbNo},       {"delete", "close box", rt::vbNo},
-                    {"delete", "Enter", rt::vbYes},       {"notice", "Enter", rt::vbOK},
-                    {"notice", "close box", rt::vbOK},    {"stay", "Escape", rt::vbYes},
-                    {"stay", "close box", rt::vbYes},     {"stay", "Нет", rt::vbNo},
-                    {"store again", "Escape", rt::vbYes}, {"store again", "close box", rt::vbYes}};
-        for (const auto& r : rows) {
-            const QString question = QString::fromUtf8(r.question);
-            const QString seen = question == QLatin1String("notice")   ? "Settings/wide/OK//"
-                                 : question == QLatin1String("delete") ? "Settings/wide/Да/Нет/Да/Нет"
-                                                                       : "Settings/wide/Да/Нет/Да/Да";
-            QTest::addRow("%s, %s", r.question, r.how)
-                << question << QString::fromUtf8(r.how) << r.answer << seen;
-        }
+        QTest::addColumn<int>("answer");  // the button's code, or whether the user stays
+        const std::tuple<const char*, const char*, int> rows[] = {
+            {"delete", "Escape", rt::vbNo},    {"delete", "close box", rt::vbNo},
+            {"delete", "Enter", rt::vbYes},    {"notice", "Enter", rt::vbOK},
+            {"notice", "close box", rt::vbOK}, {"stay", "Escape", true},
+            {"stay", "close box", true},       {"stay", "Нет", false},
+            {"store again", "Escape", true},   {"store again", "close box", true}};
+        for (const auto& [question, how, answer] : rows)
+            QTest::addRow("%s, %s", question, how) << question << how << answer;
     }
     void realMessageBoxesAnswerAsTheirButtonsSay() {
         QFETCH(QString, question);
         QFETCH(QString, how);
         QFETCH(int, answer);
-        QFETCH(QString, seen);
+        // How each question is asked, and the buttons its box shows, then its default and its escape.
+        const QHash<QString, std::pair<std::function<int()>, QString>> questions{
+            {"delete", {[] { return rt::MsgBox(QStringLiteral("Удалить?"), rt::vbYesNo); }, "Да/Нет/Да/Нет"}},
+            {"notice", {[] { return rt::MsgBox(QStringLiteral("Облом")); }, "OK//"}},
+            {"stay", {[] { return int(rt::AskToStay(QStringLiteral("Остаться?"))); }, "Да/Нет/Да/Да"}},
+            {"store again",
+             {[] { return int(rt::AskToStayAndStoreAgain(QStringLiteral("Не сохранено."))); },
+              "Да/Нет/Да/Да"}}};
         MessageBoxes::setScripted(false);
         rt::setProgramTitle(QStringLiteral("Settings"));
         QString shown;
         later([&shown, how] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
             const QList<QAbstractButton*> marked{box->defaultButton(), box->escapeButton()};
             QStringList texts{box->windowTitle(), box->width() >= twips(3600) ? "wide" : "narrow"};
             for (QAbstractButton* b : box->buttons() + marked)
                 texts << (b ? b->text() : QString());
             shown = texts.join(u'/');
-            QWidget* focus = box->focusWidget() ? box->focusWidget() : box;
-            if (how == QLatin1String("Escape"))
-                QTest::keyClick(focus, Qt::Key_Escape);
-            else if (how == QLatin1String("Enter"))
-                QTest::keyClick(focus, Qt::Key_Return);
-            else if (how == QLatin1String("close box"))
+            if (how == QLatin1String("close box"))
                 box->close();
+            else if (how == QLatin1String("Escape") || how == QLatin1String("Enter"))
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box,
+                                how == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == how)
                     b->click();
         });
-        int got = 0;
-        if (question == QLatin1String("delete"))
-            got = rt::MsgBox(QStringLiteral("Удалить?"), rt::vbYesNo);
-        else if (question == QLatin1String("notice"))
-            got = rt::MsgBox(QStringLiteral("Облом"));
-        else if (question == QLatin1String("stay"))
-            got = rt::AskToStay(QStringLiteral("Остаться?")) ? rt::vbYes : rt::vbNo;
-        else
-            got = rt::AskToStayAndStoreAgain(QStringLiteral("Не сохранено.")) ? rt::vbYes : rt::vbNo;
-        QCOMPARE(got, answer);
-        QCOMPARE(shown, seen);
+        QCOMPARE(questions[question].first(), answer);
+        QCOMPARE(shown, "Settings/wide/" + questions[question].second);
     }
 
     void failingLoadLeavesNoHalfLoadedWindow() {
@@ -469,17 +452,11 @@ private slots:
         QFETCH(QString, after);
         TestFolder folder;
         folder.fill(QStringLiteral("Types"), {{before, ""}});
-        Editor& e = rt::form<Editor>();
-        rt::Show(e);
-        settle();
+        Editor& e = openForm<Editor>();
         e.name->setTypingLimit(3);
         e.name->setCursorPosition(cursor);
-        if (paste) {
-            QGuiApplication::clipboard()->setText(typed);
-            e.name->paste();
-        } else {
-            typeText(e.name, typed);
-        }
+        QGuiApplication::clipboard()->setText(typed);
+        paste ? e.name->paste() : typeText(e.name, typed);
         QCOMPARE(e.name->text(), after);
         QCOMPARE(e.data->records().value(QStringLiteral("NameType")), after);
         rt::Unload(e);

@@ -126,13 +126,13 @@ QStringList misfits(const Form& f) {
     return out;
 }
 
-// Where a frame is drawn wrong, empty when right. Its children lie inside its contents rect, where
+// Where a frame is drawn wrong, nothing when right. Its children lie inside its contents rect, where
 // the frame itself draws nothing; above that its top border runs through the middle of its caption.
-QString frameMisdrawn(const Form& f, Frame& frame) {
+QStringList frameMisdrawn(const Form& f, Frame& frame) {
     const QRect inside = frame.contentsRect();
     for (const QWidget* c : frame.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!inside.contains(c->geometry()))
-            return where(f, c) + QStringLiteral(" lies outside its frame's inside");
+            return {where(f, c) + QStringLiteral(" lies outside its frame's inside")};
     QImage drawn(frame.size(), QImage::Format_RGB32);
     drawn.fill(Qt::magenta);
     frame.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags()); // the frame alone
@@ -144,13 +144,13 @@ QString frameMisdrawn(const Form& f, Frame& frame) {
         for (int x = inside.left(); x <= inside.right(); ++x)
             if (ink(x, y) && y != border && y != border + 1) {
                 if (y >= inside.top())
-                    return where(f, &frame) + QStringLiteral(" draws among its children");
+                    return {where(f, &frame) + QStringLiteral(" draws among its children")};
                 captionTop = captionTop < 0 ? y : captionTop;
                 captionBottom = y;
             }
-    if (!(captionTop >= 0 && captionTop < border && border < captionBottom))
-        return where(f, &frame) + QStringLiteral(" draws its top border off its caption");
-    return QString();
+    if (captionTop >= 0 && captionTop < border && border < captionBottom)
+        return {};
+    return {where(f, &frame) + QStringLiteral(" draws its top border off its caption")};
 }
 
 // Loads each window of both programs in turn on the current database.
@@ -184,35 +184,21 @@ private slots:
     void init() { resetRuntime(); }
     void cleanup() { resetRuntime(); }
 
+    // A frame's caption sits on its top border, the border and caption clear of the controls it holds.
     void everyFixedTextFitsItsControl() {
         TestFolder folder;
         QStringList all;
-        int checked = 0;
+        int checked = 0, frames = 0;
         forEveryWindow([&](Form& f) {
             checked += int(f.findChildren<QAbstractButton*>().size());
             all << misfits(f);
+            frames += int(f.findChildren<Frame*>().size());
+            for (Frame* frame : f.findChildren<Frame*>())
+                all << frameMisdrawn(f, *frame);
         });
         QVERIFY(checked > 20);
-        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
-    }
-
-    // Every frame draws its caption on its top border, and its border and caption clear of the
-    // controls it holds.
-    void everyFrameHoldsItsControlsBelowItsCaption() {
-        TestFolder folder;
-        QStringList wrong;
-        int frames = 0;
-        forEveryWindow([&](Form& f) {
-            rt::Show(f);
-            settle();
-            for (Frame* frame : f.findChildren<Frame*>()) {
-                ++frames;
-                if (const QString misdrawn = frameMisdrawn(f, *frame); !misdrawn.isEmpty())
-                    wrong << misdrawn;
-            }
-        });
         QCOMPARE(frames, 4);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        QVERIFY2(all.isEmpty(), qPrintable(all.join(QLatin1Char('\n'))));
     }
 
     // Data longer than its label shows from its first line down: a path of 100 characters in
