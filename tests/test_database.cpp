@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 #include <QtTest>
 #include <cstdio>
 #include <fcntl.h>
@@ -33,23 +32,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-// Another program of this system: this test program started with --hold, which keeps a write lock
-// on the file for a tenth of a second once it has said so.
-int holdLock(const QString& path) {
-    try {
-        auto db = Database::open(path);
-        db->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        std::puts("locked");
-        std::fflush(stdout);
-        QThread::msleep(100);
-        db->exec(QStringLiteral("COMMIT"));
-        return 0;
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
 }
 
 } // namespace
@@ -191,10 +173,8 @@ private slots:
         QVERIFY(column0(folder).contains(QStringLiteral("x")));
     }
 
-    // Another program's lock keeps the program waiting about half a second at a time: the
-    // connections share that allowance until the event loop turns, so a handler that meets the lock
-    // in several statements, or opens several data sources while the file is being replaced, does
-    // not wait for each.
+    // A handler that meets another program's lock in several statements, or opens several data
+    // sources while the file is being replaced, keeps its window waiting half a second in all.
     void lockWaitsShareHalfASecondPerTurnOfTheEventLoop_data() {
         QTest::addColumn<bool>("opening");
         QTest::newRow("writing while another writes") << false;
@@ -208,23 +188,20 @@ private slots:
         if (opening) {
             QVERIFY(::flock(replacing, LOCK_EX) == 0); // what the preparation tool holds meanwhile
         } else {
-            holder = Database::open(folder.dbPath());
-            store = Database::open(folder.dbPath());
-            other = Database::open(folder.dbPath());
+            for (auto* db : {&holder, &store, &other})
+                *db = Database::open(folder.dbPath());
             holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
         }
-        QElapsedTimer t;
         const auto refusedAfter = [&](Database* db) { // ms, or -1 when it was not refused as busy
+            QElapsedTimer t;
             t.start();
-            try {
+            const DbError e = failureOf([&] {
                 if (opening)
                     Database::open(folder.dbPath());
                 else
                     db->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("x")});
-            } catch (const DbError& e) {
-                return e.busy() ? t.elapsed() : -1;
-            }
-            return qint64(-1);
+            });
+            return e.busy() ? t.elapsed() : -1;
         };
         const qint64 first = refusedAfter(store.get());
         const qint64 sameTurn[] = {refusedAfter(other.get()), refusedAfter(store.get())};
@@ -247,45 +224,38 @@ private slots:
         QProcess other;
         other.start(QCoreApplication::applicationFilePath(), {"--hold", folder.dbPath()});
         QVERIFY(other.waitForReadyRead(30000) && other.readLine() == "locked\n");
-        try {
-            writer->insert(QStringLiteral("Types"), {QStringLiteral("NameType")}, {QStringLiteral("waited")});
-        } catch (const DbError& e) {
-            QFAIL(e.what());
-        }
-        QVERIFY(other.waitForFinished(30000) && other.exitCode() == 0);
+        QVERIFY_THROWS_NO_EXCEPTION(writer->insert(QStringLiteral("Types"), {QStringLiteral("NameType")},
+                                                   {QStringLiteral("waited")}));
+        QVERIFY(other.waitForFinished(30000) && other.exitStatus() == QProcess::NormalExit &&
+                other.exitCode() == 0);
         QVERIFY(column0(folder).contains(QStringLiteral("waited")));
     }
 
     // A program that only read a file it cannot write leaves the folder as it found it, also when
     // two of its connections read at once; a write through it fails as a read-only one. (Root can
     // write any file, so the test opens as such a program opens.) A folder it cannot write (a
-    // read-only disk, another user's folder) keeps SQLite from making its -wal and -shm: that is
-    // told, and that nothing was changed, not merely that the file does not open.
+    // read-only disk, another user's folder) keeps SQLite from making its -wal and -shm: that is told.
     void readingAFileItCannotWriteLeavesNoSideFiles() {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
         Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
         const QStringList alone{QStringLiteral("DataProg.mdb")};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), alone);
-        const auto folderTold = [&](const QString& text) {
-            QCOMPARE(text,
-                     QStringLiteral("В папку, где лежит файл базы данных %1, нельзя записывать: диск "
-                                    "доступен только для чтения или у пользователя нет прав на запись в "
-                                    "неё, а обеим программам нужно записывать в эту папку. Ничего не "
-                                    "изменено.")
-                         .arg(path));
-        };
+        const QString folderTold =
+            QStringLiteral("В папку, где лежит файл базы данных %1, нельзя записывать: диск доступен только "
+                           "для чтения или у пользователя нет прав на запись в неё, а обеим программам нужно "
+                           "записывать в эту папку. Ничего не изменено.")
+                .arg(path);
         if (geteuid() != 0) {
             QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            folderTold(checkDatabase(path));
+            QCOMPARE(checkDatabase(path), folderTold);
             QVERIFY(
                 QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::WriteOwner));
-        }
-        if (geteuid() != 0)
             QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        }
         Database::setOpenReadOnlyForTests(true);
-        folderTold(DbError::of(path, 14).message());   // what SQLite reports on a read-only disk
-        folderTold(DbError::of(path, 1544).message()); // and in a folder of another user
+        QCOMPARE(DbError::of(path, 14).message(), folderTold);   // what SQLite reports on a read-only disk
+        QCOMPARE(DbError::of(path, 1544).message(), folderTold); // and in a folder of another user
         auto first = Database::open(path);
         QCOMPARE(first->tables(), QStringList{QStringLiteral("t")});
         auto second = Database::open(path); // finds the side files the first made
@@ -295,7 +265,7 @@ private slots:
             QFAIL("a read-only connection wrote");
         } catch (const DbError& e) {
             QVERIFY2(e.readOnly(), e.what());
-            folderTold(e.message());
+            QCOMPARE(e.message(), folderTold);
         }
         first.reset();
         QVERIFY(QFile::exists(path + QStringLiteral("-shm"))); // the second still reads through it
@@ -317,11 +287,6 @@ private slots:
         const QString side = path + suffix;
         Database::create(path)->exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE t(x);"));
         writeFile(side, QByteArray(32768, '\0')); // SQLite would give an empty one the file's mode
-        const QString told = QStringLiteral("В файл %1 рядом с файлом базы данных %2 нельзя записывать: у "
-                                            "пользователя нет прав на запись в него, а обеим программам "
-                                            "нужно записывать в этот файл, пока они работают с базой данных. "
-                                            "Ничего не изменено.")
-                                 .arg(side, path);
         // Root lends the folder and the file to a user, and the side file to another with the mode
         // of that user's files, then runs as the first user; an ordinary user cannot hand a file over.
         constexpr auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -333,15 +298,14 @@ private slots:
                     ::chown(QFile::encodeName(path).constData(), user, gid_t(-1)) == 0 &&
                     ::chown(QFile::encodeName(side).constData(), user + 1, gid_t(-1)) == 0 &&
                     ::setresuid(user, user, 0) == 0);
-        QString message;
-        try {
-            Database::open(path)->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("1")});
-        } catch (const DbError& e) {
-            message = e.message();
-        }
+        const QString message = failureOf([&] { Database::open(path)->insert("t", {"x"}, {"1"}); }).message();
         if (root && ::setresuid(0, 0, 0) != 0)
             qFatal("cannot run as root again");
-        QCOMPARE(message, told);
+        QCOMPARE(message,
+                 QStringLiteral("В файл %1 рядом с файлом базы данных %2 нельзя записывать: у пользователя "
+                                "нет прав на запись в него, а обеим программам нужно записывать в этот "
+                                "файл, пока они работают с базой данных. Ничего не изменено.")
+                     .arg(side, path));
         QVERIFY(QFile::setPermissions(side, readable | QFileDevice::WriteOwner));
         QCOMPARE(Database::open(path)->count(QStringLiteral("t")), 0);
     }
@@ -350,18 +314,12 @@ private slots:
     // without write-ahead logging) is told as what happened, not as a disk that cannot be written.
     void aWriteIntoAFileReplacedMeanwhileIsToldSo() {
         QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/DataProg.mdb");
-        const QString other = dir.path() + QStringLiteral("/other.mdb");
+        const QString path = dir.filePath(QStringLiteral("DataProg.mdb")), other = dir.filePath("other.mdb");
         for (const QString& p : {path, other})
             Database::create(p)->exec(QStringLiteral("CREATE TABLE t(x)"));
         auto old = Database::open(path);
         QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
-        try {
-            old->insert(QStringLiteral("t"), {QStringLiteral("x")}, {QStringLiteral("lost")});
-            QFAIL("wrote into a file no longer in place");
-        } catch (const DbError& e) {
-            toldInRussian(e, path, QStringLiteral("заменён другим файлом"));
-        }
+        toldInRussian(failureOf([&] { old->insert("t", {"x"}, {"lost"}); }), path, "заменён другим файлом");
     }
 
     // A log that the connections could not fold into the file (one only read, and the writer closed
@@ -382,8 +340,7 @@ private slots:
     }
 
     // The preparation tool holds the file's lock while it puts a new file in its place: a program
-    // that begins to open the file meanwhile waits and then opens the new one, never the one that
-    // goes.
+    // that begins to open the file meanwhile waits and then opens the new one.
     void aConnectionOpenedDuringAReplacementUsesTheNewFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("DataProg.mdb"));
@@ -414,8 +371,17 @@ private:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0)
-        return holdLock(QString::fromLocal8Bit(argv[2]));
+    // With --hold, another program of this system: keeps a write lock on the file for a tenth of a
+    // second once it has said so; a failure ends it abnormally, telling why.
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0) {
+        auto db = Database::open(QString::fromLocal8Bit(argv[2]));
+        db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        std::puts("locked");
+        std::fflush(stdout);
+        ::usleep(100000);
+        db->exec(QStringLiteral("COMMIT"));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     TestDatabase test;
     QTEST_SET_MAIN_SOURCE_PATH

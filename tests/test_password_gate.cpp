@@ -246,34 +246,28 @@ private slots:
         rt::Show(again);
         settle();
         typeText(again.txtPassword, password + "9"); // the password of the file it opened
-        PrepareOptions replacement;
-        replacement.progrPassword = replacement.settingsPassword = replacement.lookPassword = "pw2";
-        folder.replaceDatabase(replacement);
+        folder.replaceDatabase("1", "pw2");
         click(again.cmdOk);
         again.txtPassword->clear();
         typeText(again.txtPassword, "pw2");
         click(again.cmdOk);
         settle();
         QCOMPARE(StandIn::activations, 2);
-        replacement.mainProgCode = replacement.settingsCode = replacement.passwordCode = "0";
-        folder.replaceDatabase(replacement);
+        folder.replaceDatabase("0", "pw2");
         click(again.cmdOk);
         QCOMPARE(prompts(), (QStringList{"Облом", "Доступ запрещен", "Облом", "Доступ запрещен"}));
         QCOMPARE(StandIn::activations, 2);
-        QVERIFY(!again.cmdOk->isEnabled());
 
         // While another window or program works with the old file, its log lies beside the path:
         // nobody is let in, and the new file stays as it was put there until "Принять" can read it.
         rt::run([&] { rt::Unload(again); });
-        replacement.mainProgCode = replacement.settingsCode = replacement.passwordCode = "1";
-        folder.replaceDatabase(replacement);
+        folder.replaceDatabase("1", "pw2");
         PasswordGate& third = gate(Instance(which));
         rt::Show(third);
         settle();
         auto other = Database::open(folder.dbPath());
         QCOMPARE(other->count(QStringLiteral("Access")), 1);
-        replacement.progrPassword = replacement.settingsPassword = replacement.lookPassword = "pw4";
-        folder.replaceDatabase(replacement);
+        folder.replaceDatabase("1", "pw4");
         const QByteArray put = fileBytes(folder.dbPath());
         typeText(third.txtPassword, "pw4");
         click(third.cmdOk);

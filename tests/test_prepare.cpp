@@ -45,13 +45,15 @@ bool sideFilesLeft(const QString& path) {
     return false;
 }
 
-// Runs the built tool as another process: a process sees no locks of its own. Returns its exit code
-// (-1: it did not end normally) and what it said on its error output.
-std::pair<int, QString> runTool(const QStringList& arguments) {
+// Runs the built tool with --force as another process (a process sees no locks of its own): it must
+// refuse, saying that the file is open.
+void forceIsRefusedAsOpen(const QString& path) {
     QProcess tool;
-    tool.start(qEnvironmentVariable("ORVANTO_BIN_DIR") + QStringLiteral("/prepare-dataprog"), arguments);
-    const bool ended = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit;
-    return {ended ? tool.exitCode() : -1, QString::fromUtf8(tool.readAllStandardError())};
+    tool.start(qEnvironmentVariable("ORVANTO_BIN_DIR") + QStringLiteral("/prepare-dataprog"),
+               {path, QStringLiteral("--force")});
+    QVERIFY(tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit);
+    const QString said = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() > 0 && said.contains(path + QStringLiteral(" открыта")), qPrintable(said));
 }
 
 } // namespace
@@ -125,18 +127,15 @@ private slots:
             auto held = Database::open(m_path);
             QVERIFY(held->tables().contains(QStringLiteral("Access")));
             const QByteArray before = readAll(m_path);
-            const auto [status, said] = runTool({m_path, QStringLiteral("--force")});
-            QVERIFY2(status > 0 && said.contains(m_path + QStringLiteral(" открыта")), qPrintable(said));
+            forceIsRefusedAsOpen(m_path);
             options.force = true; // and this very one
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, prepareDatabase(options));
             QCOMPARE(readAll(m_path), before);
-        }
-        {
             // One that opens it while the new file is being made keeps it too, and no file is left over.
-            std::shared_ptr<Database> opened;
-            setBeforeReplacingForTests([&] { opened = Database::open(m_path); });
+            held.reset();
+            setBeforeReplacingForTests([&] { held = Database::open(m_path); });
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, prepareDatabase(options));
-            QVERIFY(opened && !QFileInfo::exists(m_path + QStringLiteral(".tmp")));
+            QVERIFY(held && !QFileInfo::exists(m_path + QStringLiteral(".tmp")));
             setBeforeReplacingForTests({});
         }
         QCOMPARE(records(m_path, Tables::Passwords())[0][0], QStringLiteral("first"));
@@ -177,8 +176,7 @@ private slots:
         if (rollbackJournal) // as sqlite3, a dump restored or VACUUM INTO leave it
             Database::open(real)->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         QCOMPARE(int(readAll(real).at(18)), rollbackJournal ? 1 : 2);
-        if (throughLink)
-            QVERIFY(QFile::link(real, m_path));
+        QVERIFY(!throughLink || QFile::link(real, m_path));
         const QByteArray before = readAll(real);
         QProcess program;
         std::shared_ptr<Database> connection;
@@ -191,8 +189,7 @@ private slots:
             QVERIFY(sharedMemory.open(QIODevice::ReadWrite) && sharedMemory.resize(32768));
             QVERIFY(::fcntl(sharedMemory.handle(), F_SETLK, &lock) == 0);
         } else {
-            // A real program, found beside its database, waits at its gate, whose two data sources have
-            // the file open.
+            // A real program beside its database waits at its gate, whose two data sources have it open.
             QVERIFY(QFile::copy(qEnvironmentVariable("ORVANTO_BIN_DIR") + QLatin1Char('/') + holder,
                                 inDir(holder)));
             program.start(inDir(holder), {});
@@ -200,14 +197,11 @@ private slots:
                 QTest::qWaitFor([&] { return descriptorsOf(program.processId(), real, true) == 2; }, 60000),
                 program.readAllStandardError().constData());
         }
-
-        auto [status, said] = runTool({m_path, QStringLiteral("--force")});
-        QVERIFY2(status > 0 && said.contains(m_path + QStringLiteral(" открыта")), qPrintable(said));
+        forceIsRefusedAsOpen(m_path);
         QCOMPARE(readAll(real), before);
         QCOMPARE(QFileInfo(m_path).isSymLink(), throughLink);
         QVERIFY(!QFileInfo::exists(m_path + QStringLiteral(".tmp")));
-        program.kill();
-        program.waitForFinished(30000);
+        program.close(); // kills it
     }
 
     void refusedOptionsLeaveNoFile_data() {

@@ -411,14 +411,9 @@ private slots:
         folder.fill(kTypes, {{QStringLiteral("a")}, {QStringLiteral("b")}});
         auto rs = openTypes(folder);
         folder.db().exec(sql);
-        const QString missing = text.arg(folder.dbPath());
         for (const QString& before : {QString(), QStringLiteral("Изменения не сохранены. ")}) {
-            try {
-                rs->MoveNext(); // the second time, the edit below is stored first
-                QFAIL("read or stored what is gone");
-            } catch (const DbError& e) {
-                QVERIFY2(e.message().startsWith(before + missing), e.what());
-            }
+            const DbError e = failureOf([&] { rs->MoveNext(); }); // the second time, the edit is stored first
+            QVERIFY2(e.message().startsWith(before + text.arg(folder.dbPath())), e.what());
             rs->setValue(QStringLiteral("IconType"), QStringLiteral("edited"));
         }
         QVERIFY(rs->isChanged());

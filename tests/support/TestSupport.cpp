@@ -76,12 +76,14 @@ void TestFolder::setPasswords(const QString& progr, const QString& settings, con
     fill(QStringLiteral("Passwords"), {{progr, settings, look}});
 }
 
-void TestFolder::replaceDatabase(PrepareOptions options) {
+void TestFolder::replaceDatabase(const QString& code, const QString& password) {
     m_db.reset();
-    options.path = path() + QStringLiteral("/new.mdb");
-    prepareDatabase(options);
-    QVERIFY(std::rename(QFile::encodeName(options.path).constData(),
-                        QFile::encodeName(dbPath()).constData()) == 0);
+    PrepareOptions o;
+    o.path = path() + QStringLiteral("/new.mdb");
+    o.mainProgCode = o.settingsCode = o.passwordCode = code;
+    o.progrPassword = o.settingsPassword = o.lookPassword = password;
+    prepareDatabase(o);
+    QVERIFY(std::rename(QFile::encodeName(o.path).constData(), QFile::encodeName(dbPath()).constData()) == 0);
 }
 
 QString TestFolder::markerScript(const QString& name, const QString& marker) {
@@ -207,20 +209,17 @@ void when(std::function<bool()> ready, std::function<void()> step) {
 }
 
 void dismissNextQuestion(Dismiss how) {
-    if (how == Dismiss::Scripted) {
-        MessageBoxes::setNextAnswer(MessageBoxes::Dismissed);
-        return;
-    }
+    if (how == Dismiss::Scripted)
+        return MessageBoxes::setNextAnswer(MessageBoxes::Dismissed);
     MessageBoxes::setScripted(false);
     const auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
     when([box] { return box() && box()->isVisible(); },
          [box, how] {
              MessageBoxes::setScripted(true);
-             QMessageBox* b = box();
              if (how == Dismiss::CloseBox)
-                 b->close();
+                 box()->close();
              else
-                 QTest::keyClick(b->focusWidget() ? b->focusWidget() : b, Qt::Key_Escape);
+                 QTest::keyClick(box()->focusWidget() ? box()->focusWidget() : box(), Qt::Key_Escape);
          });
 }
 
@@ -261,6 +260,15 @@ int descriptorsOf(qint64 pid, const QString& path, bool readWrite) {
                             readWriteFlags.match(QString::fromLatin1(info.readAll())).hasMatch()));
     }
     return count;
+}
+
+DbError failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DbError& e) {
+        return e;
+    }
+    return DbError(QStringLiteral("nothing failed"));
 }
 
 QByteArray fileBytes(const QString& path) {

@@ -34,10 +34,9 @@ public:
     QList<QStringList> rows(const QString& table);
     void setAccess(const QString& mainProg, const QString& settings, const QString& password);
     void setPasswords(const QString& progr, const QString& settings, const QString& look);
-    // Puts a new database made with `options` in place of the file, as a person does with mv: made
-    // under another name and renamed over it. The test's own connection closes first; the old
-    // file's -wal and -shm stay where they lie.
-    void replaceDatabase(PrepareOptions options);
+    // Renames a new database with these three codes and passwords over the file, as mv does. The
+    // test's own connection closes first; the old file's -wal and -shm stay where they lie.
+    void replaceDatabase(const QString& code, const QString& password);
     // A script that leaves `marker` when it runs; returns its path.
     QString markerScript(const QString& name, const QString& marker);
 
@@ -131,5 +130,7 @@ bool waitForRealTicks(Timer& timer, std::function<void()> handler, int count = 5
 // `readWrite`: only those opened for reading and writing, as SQLite's connections open it.
 int descriptorsOf(qint64 pid, const QString& path, bool readWrite = false);
 
+// The DbError that `action` throws; one that says "nothing failed" (code 0) when it throws none.
+DbError failureOf(const std::function<void()>& action);
 // The bytes of a file; empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
